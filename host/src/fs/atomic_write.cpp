@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fs/detail.hpp"
+#include "fs/utf8.hpp"
+
+namespace vcm::fs {
+namespace detail {
+namespace {
+
+// Returns 0 or the errno of the first failing step; the descriptor is closed either way.
+int write_all_and_close(int fd, std::string_view bytes) {
+  int error = 0;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  // Some file systems only report a failed write on close.
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  // Makes the rename itself durable; the file is already complete, so a
+  // failure here is not worth reporting.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void write_atomic(const Target& target, std::string_view bytes) {
+  // Checked before anything is created, so a write that cannot succeed leaves no folders behind.
+  if (target.name.empty() || !is_valid_utf8(target.name)) throw Failure("invalid file name");
+
+  const std::filesystem::path folder = target.path.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) fail_os(ec);
+  }
+
+  const std::filesystem::path temp = folder / ("." + std::string(target.name) + ".tmp-" + std::to_string(::getpid()));
+
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail_os(errno);
+
+  int error = write_all_and_close(fd, bytes);
+  if (error == 0 && ::rename(temp.c_str(), target.path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    fail_os(error);
+  }
+  sync_folder(folder);
+}
+
+}  // namespace detail
+
+void write_text(std::string_view root, std::string_view path, std::string_view text) {
+  detail::write_atomic(detail::resolve_target(root, path), text);
+}
+
+void write_bytes(std::string_view root, std::string_view path, std::span<const std::uint8_t> bytes) {
+  const detail::Target target = detail::resolve_target(root, path);
+  detail::write_atomic(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace vcm::fs

@@ -1,0 +1,142 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "fs/detail.hpp"
+#include "fs/utf8.hpp"
+
+namespace vcm::fs {
+
+using detail::fail_os;
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// nullopt for anything but a regular file (links followed), so a folder or a
+// missing file reads as "nothing there" rather than as an error.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) fail_os(errno);
+
+  std::string content;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_os(errno);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+enum class EntryKind { folder, file };
+
+std::vector<std::string> list_entries(std::string_view root, std::string_view path, EntryKind kind) {
+  const std::filesystem::path folder = resolve_path(root, path);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return {};
+
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) fail_os(errno);
+
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view raw = entry->d_name;
+    // Also drops "." and "..", and the temporaries of unfinished writes.
+    if (raw.starts_with('.')) continue;
+
+    // The entry's own type: a link is neither a folder nor a file here, so
+    // the page never walks out of the data folder through one.
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == (kind == EntryKind::folder ? DT_DIR : DT_REG)) names.push_back(to_utf8_lossy(raw));
+  }
+  // std::string compares bytes as unsigned char, which is code point order for UTF-8.
+  std::stable_sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+bool exists(std::string_view root, std::string_view path) {
+  const std::filesystem::path target = resolve_path(root, path);
+  std::error_code ec;
+  return std::filesystem::exists(target, ec);
+}
+
+std::optional<std::string> read_text(std::string_view root, std::string_view path) {
+  std::optional<std::string> content = read_whole_file(resolve_path(root, path));
+  if (content && !is_valid_utf8(*content)) throw Failure("stream did not contain valid UTF-8");
+  return content;
+}
+
+std::optional<std::string> read_raw(std::string_view root, std::string_view path) {
+  return read_whole_file(resolve_path(root, path));
+}
+
+std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view root, std::string_view path) {
+  const std::optional<std::string> content = read_raw(root, path);
+  if (!content) return std::nullopt;
+  return std::vector<std::uint8_t>(content->begin(), content->end());
+}
+
+std::vector<std::string> list_dirs(std::string_view root, std::string_view path) {
+  return list_entries(root, path, EntryKind::folder);
+}
+
+std::vector<std::string> list_files(std::string_view root, std::string_view path) {
+  return list_entries(root, path, EntryKind::file);
+}
+
+void make_dir(std::string_view root, std::string_view path) {
+  const std::filesystem::path folder = resolve_path(root, path);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) fail_os(ec);
+}
+
+void remove(std::string_view root, std::string_view path) {
+  const std::filesystem::path target = resolve_path(root, path);
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(target, ec);
+  if (std::filesystem::is_directory(status)) {
+    // remove_all takes a link to a folder away without entering it.
+    std::filesystem::remove_all(target, ec);
+    if (ec) fail_os(ec);
+    return;
+  }
+  // Nothing there (or nothing we can see): already removed as far as the page cares.
+  if (ec || !std::filesystem::exists(status)) return;
+  if (::unlink(target.c_str()) != 0) fail_os(errno);
+}
+
+}  // namespace vcm::fs

@@ -1,0 +1,50 @@
+#pragma once
+
+// The ten file commands the page may use. Every path is given relative to a
+// data folder the page names on each call; nothing is remembered between calls.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vcm::fs {
+
+// what() is the exact text the page receives.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Permission denied (os error 13)": the form the page already knows.
+std::string describe_os_error(int errnum);
+std::string describe_os_error(const std::error_code& ec);
+
+std::filesystem::path resolve_path(std::string_view root, std::string_view path);
+
+bool exists(std::string_view root, std::string_view path);
+std::optional<std::string> read_text(std::string_view root, std::string_view path);
+void write_text(std::string_view root, std::string_view path, std::string_view text);
+std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view root, std::string_view path);
+// read_bytes for callers that hand the bytes on as they are: one copy fewer
+// of what may be a large photo.
+std::optional<std::string> read_raw(std::string_view root, std::string_view path);
+void write_bytes(std::string_view root, std::string_view path, std::span<const std::uint8_t> bytes);
+std::vector<std::string> list_dirs(std::string_view root, std::string_view path);
+std::vector<std::string> list_files(std::string_view root, std::string_view path);
+void make_dir(std::string_view root, std::string_view path);
+void remove(std::string_view root, std::string_view path);
+
+// The data folder on a phone-style layout: <documents>/案件資料, created on demand.
+std::string mobile_data_root();
+
+// The user's documents folder from the given environment values (either may be
+// null); nullopt when neither user-dirs.dirs nor HOME says where it is.
+std::optional<std::filesystem::path> documents_dir(const char* home, const char* xdg_config_home);
+
+}  // namespace vcm::fs

@@ -1,0 +1,47 @@
+#include <algorithm>
+#include <string>
+
+#include "fs/detail.hpp"
+
+namespace vcm::fs {
+
+std::string describe_os_error(int errnum) {
+  return std::system_category().message(errnum) + " (os error " + std::to_string(errnum) + ")";
+}
+
+std::string describe_os_error(const std::error_code& ec) {
+  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
+
+namespace detail {
+
+Target resolve_target(std::string_view root, std::string_view path) {
+  // A NUL would cut the name short at the system call; "/a\0" is no absolute root.
+  if (root.empty() || root.front() != '/' || root.find('\0') != std::string_view::npos)
+    throw Failure("root must be absolute");
+  if (path.starts_with('/')) throw Failure("path outside root");
+  // "..\0x" would reach the system as "..", so a NUL counts as a climb.
+  if (path.find('\0') != std::string_view::npos) throw Failure("path outside root");
+
+  Target target{std::filesystem::path(std::string(root)), {}};
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view segment = path.substr(start, end - start);
+    start = end + 1;
+    if (segment.empty() || segment == ".") continue;
+    // Refused even where it would stay inside root: the page never needs it.
+    if (segment == "..") throw Failure("path outside root");
+    target.path /= std::string(segment);
+    target.name = segment;
+  }
+  return target;
+}
+
+}  // namespace detail
+
+std::filesystem::path resolve_path(std::string_view root, std::string_view path) {
+  return detail::resolve_target(root, path).path;
+}
+
+}  // namespace vcm::fs

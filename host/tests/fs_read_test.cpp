@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace vcm::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct TextCase {
+  const char* label;
+  std::string bytes;
+  bool valid;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadTextContent : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ReadTextContent, ReturnsValidTextUnchangedAndRefusesTheRest) {
+  const TextCase& c = GetParam();
+  TempFolder tmp;
+  put_file(tmp / "f.txt", c.bytes);
+  if (c.valid)
+    EXPECT_EQ(fs::read_text(tmp.str(), "f.txt"), c.bytes);
+  else
+    EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "f.txt"); }), "stream did not contain valid UTF-8");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ReadTextContent,
+    ::testing::Values(TextCase{"empty", "", true}, TextCase{"ascii_with_crlf", "a\r\nb", true},
+                      TextCase{"bom_kept", "\xEF\xBB\xBF{}", true}, TextCase{"nul_inside", "a\0b"s, true},
+                      TextCase{"chinese", "案件資料", true}, TextCase{"four_byte", "\xF0\x9F\x93\x81", true},
+                      TextCase{"highest_code_point", "\xF4\x8F\xBF\xBF", true}, TextCase{"latin1", "caf\xE9", false},
+                      TextCase{"lone_continuation", "\x80", false}, TextCase{"overlong_slash", "\xC0\xAF", false},
+                      TextCase{"overlong_three_byte", "\xE0\x80\xAF", false},
+                      TextCase{"surrogate", "\xED\xA0\x80", false},
+                      TextCase{"past_code_point_range", "\xF4\x90\x80\x80", false},
+                      TextCase{"truncated_at_end", "案\xE4\xB8", false},
+                      TextCase{"bad_byte_after_valid_text", "\xE6\xA1\x88\xFF", false}));
+
+// Missing files and folders read as "nothing there", for text and bytes alike.
+TEST(Read, NonFilesAreNothing) {
+  TempFolder tmp;
+  sfs::create_directory(tmp / "folder");
+  sfs::create_directory_symlink(tmp / "folder", tmp / "folder_link");
+  sfs::create_symlink(tmp / "gone", tmp / "dangling");
+  for (const char* path : {"missing.txt", "folder", "folder_link", "dangling", "", "no/such/dir/f"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fs::read_text(tmp.str(), path), std::nullopt);
+    EXPECT_EQ(fs::read_bytes(tmp.str(), path), std::nullopt);
+  }
+}
+
+TEST(Read, FollowsLinkToFile) {
+  TempFolder tmp;
+  put_file(tmp / "real.txt", "content");
+  sfs::create_symlink(tmp / "real.txt", tmp / "link.txt");
+  EXPECT_EQ(fs::read_text(tmp.str(), "link.txt"), "content");
+}
+
+TEST(ReadBytes, EmptyFileIsEmptyNotNothing) {
+  TempFolder tmp;
+  put_file(tmp / "empty.bin", "");
+  const auto bytes = fs::read_bytes(tmp.str(), "empty.bin");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_TRUE(bytes->empty());
+}
+
+TEST(ReadBytes, ReturnsInvalidUtf8AndLargeFilesWhole) {
+  TempFolder tmp;
+  std::string content(300 * 1024, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7) & 0xFF);
+  put_file(tmp / "big.bin", content);
+  EXPECT_EQ(fs::read_bytes(tmp.str(), "big.bin"), std::vector<std::uint8_t>(content.begin(), content.end()));
+}
+
+TEST(MissingRoot, BehavesAsEmptyUntilFirstWrite) {
+  TempFolder tmp;
+  const std::string root = (tmp / "data").string();
+  EXPECT_FALSE(fs::exists(root, ""));
+  EXPECT_FALSE(fs::exists(root, "case.json"));
+  EXPECT_EQ(fs::read_text(root, "case.json"), std::nullopt);
+  EXPECT_EQ(fs::read_bytes(root, "case.json"), std::nullopt);
+  EXPECT_TRUE(fs::list_dirs(root, "").empty());
+  EXPECT_TRUE(fs::list_files(root, "cases").empty());
+  EXPECT_TRUE(all_names(tmp.path()).empty());
+
+  fs::write_text(root, "cases/case.json", "{}");
+  EXPECT_TRUE(fs::exists(root, ""));
+  EXPECT_EQ(fs::list_dirs(root, ""), std::vector<std::string>{"cases"});
+}
+
+TEST(Exists, ReportsAnyKindOfEntryFollowingLinks) {
+  TempFolder tmp;
+  put_file(tmp / "a/file.txt", "x");
+  sfs::create_directory_symlink(tmp / "a", tmp / "dir_link");
+  sfs::create_symlink(tmp / "nowhere", tmp / "dangling");
+
+  const struct {
+    const char* path;
+    bool expected;
+  } cases[] = {
+      {"", true},
+      {"a", true},
+      {"a/file.txt", true},
+      {"dir_link", true},
+      {"dir_link/file.txt", true},
+      {"dangling", false},
+      {"missing", false},
+      {"a/file.txt/below", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp.str(), c.path), c.expected) << c.path;
+}
+
+TEST(Read, UnreadableFileGivesSystemText) {
+  if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
+  TempFolder tmp;
+  put_file(tmp / "secret.txt", "x");
+  sfs::permissions(tmp / "secret.txt", sfs::perms::none);
+  EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "secret.txt"); }), "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace vcm::testing

@@ -1,0 +1,112 @@
+#pragma once
+
+// Real temporary folders and small file helpers shared by the tests.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "fs/fs_commands.hpp"
+
+namespace vcm::testing {
+
+namespace sfs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (sfs::temp_directory_path() / "vcm-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    // Tests may leave folders read-only; give access back before cleaning up.
+    std::error_code ec;
+    for (auto it = sfs::recursive_directory_iterator(path_, ec); !ec && it != sfs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        sfs::permissions(it->path(), sfs::perms::owner_all, sfs::perm_options::add, ec);
+    }
+    sfs::remove_all(path_, ec);
+  }
+
+  const sfs::path& path() const { return path_; }
+  sfs::path operator/(std::string_view relative) const { return path_ / relative; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  sfs::path path_;
+};
+
+// Restores an environment variable when the test ends.
+class EnvOverride {
+ public:
+  explicit EnvOverride(const char* name) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+  }
+  EnvOverride(const EnvOverride&) = delete;
+  EnvOverride& operator=(const EnvOverride&) = delete;
+  ~EnvOverride() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  void set(const std::string& value) { ::setenv(name_.c_str(), value.c_str(), 1); }
+  void unset() { ::unsetenv(name_.c_str()); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline void put_file(const sfs::path& file, std::string_view content) {
+  sfs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write fixture " + file.string());
+}
+
+inline std::string file_content(const sfs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every name in a folder, hidden ones included: a leftover temporary shows up here.
+inline std::set<std::string> all_names(const sfs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : sfs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The text of the fs::Failure thrown by f, or a marker when none is thrown.
+template <class F>
+std::string failure_text(F&& f) {
+  try {
+    f();
+  } catch (const fs::Failure& e) {
+    return e.what();
+  }
+  return "<no failure>";
+}
+
+inline bool is_os_error_text(const std::string& text) {
+  static const std::regex form(R"(^[A-Z][^()]* \(os error [0-9]+\)$)");
+  return std::regex_match(text, form);
+}
+
+inline bool running_as_root() { return ::geteuid() == 0; }
+
+}  // namespace vcm::testing
