@@ -1,0 +1,188 @@
+#include "bridge/dispatch.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bridge/messages.hpp"
+#include "bridge/permissions.hpp"
+#include "fs/fs_commands.hpp"
+
+namespace vcm::bridge {
+namespace {
+
+using nlohmann::json;
+
+class Arguments {
+ public:
+  Arguments(const json& args, std::string_view command) : args_(args), command_(command) {}
+
+  std::string text(std::string_view name) const {
+    const json& value = find(name);
+    if (!value.is_string()) throw ArgumentError(describe_invalid_argument(name, command_, "a string"));
+    return value.get<std::string>();
+  }
+
+  std::vector<std::uint8_t> bytes(std::string_view name) const {
+    const json& value = find(name);
+    // Integers only: the page sends whole numbers, and a 1.5 or a "1"
+    // means something upstream is broken, not that a byte should be guessed.
+    const auto refuse = [&] {
+      return ArgumentError(describe_invalid_argument(name, command_, "an array of integers 0–255"));
+    };
+    if (!value.is_array()) throw refuse();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(value.size());
+    for (const json& element : value) {
+      if (element.is_number_unsigned()) {
+        const auto n = element.get<std::uint64_t>();
+        if (n > 255) throw refuse();
+        bytes.push_back(static_cast<std::uint8_t>(n));
+      } else if (element.is_number_integer()) {
+        const auto n = element.get<std::int64_t>();
+        if (n < 0 || n > 255) throw refuse();
+        bytes.push_back(static_cast<std::uint8_t>(n));
+      } else {
+        throw refuse();
+      }
+    }
+    return bytes;
+  }
+
+ private:
+  const json& find(std::string_view name) const {
+    if (args_.is_object()) {
+      const auto it = args_.find(name);
+      if (it != args_.end()) return *it;
+    }
+    throw ArgumentError(describe_missing_argument(name, command_));
+  }
+
+  const json& args_;
+  std::string_view command_;
+};
+
+struct Command {
+  std::string_view name;
+  json (*run)(const Arguments&);
+};
+
+// Arguments are read into locals one by one so a request missing several is
+// always told about the first of root, path, text/bytes.
+constexpr std::array<Command, 10> commands = {{
+    {"fs_exists",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       return fs::exists(root, path);
+     }},
+    {"fs_read_text",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       auto text = fs::read_text(root, path);
+       return text ? json(std::move(*text)) : json(nullptr);
+     }},
+    {"fs_write_text",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       const auto text = a.text("text");
+       fs::write_text(root, path, text);
+       return nullptr;
+     }},
+    {"fs_read_bytes",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       const auto bytes = fs::read_bytes(root, path);
+       return bytes ? json(*bytes) : json(nullptr);
+     }},
+    {"fs_write_bytes",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       const auto bytes = a.bytes("bytes");
+       fs::write_bytes(root, path, bytes);
+       return nullptr;
+     }},
+    {"fs_list_dirs",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       return fs::list_dirs(root, path);
+     }},
+    {"fs_list_files",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       return fs::list_files(root, path);
+     }},
+    {"fs_mkdir",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       fs::make_dir(root, path);
+       return nullptr;
+     }},
+    {"fs_remove",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto path = a.text("path");
+       fs::remove(root, path);
+       return nullptr;
+     }},
+    {"mobile_data_root", [](const Arguments&) -> json { return fs::mobile_data_root(); }},
+}};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : commands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+void forward(std::string_view cmd, const json& args, PlatformServices& platform, const Respond& respond) {
+  // The page's promise settles once; a platform call that both answered and
+  // threw, or answered twice, must not reach it twice.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Respond once = [answered, respond](Reply reply) {
+    if (!answered->exchange(true)) respond(std::move(reply));
+  };
+  try {
+    platform.call(std::string(cmd), args, once);
+  } catch (...) {
+    once(Reply::failure(describe_current_exception(cmd)));
+  }
+}
+
+}  // namespace
+
+void dispatch(std::string_view cmd, const nlohmann::json& args, PlatformServices* platform, const Respond& respond) {
+  if (const Command* command = find_command(cmd)) {
+    Reply reply;
+    try {
+      reply = Reply::success(command->run(Arguments(args, command->name)));
+    } catch (...) {
+      reply = Reply::failure(describe_current_exception(cmd));
+    }
+    respond(std::move(reply));
+    return;
+  }
+
+  if (cmd.starts_with("plugin:")) {
+    if (!is_permitted(cmd)) {
+      respond(Reply::failure(describe_command_problem(cmd, "not allowed")));
+    } else if (platform == nullptr) {
+      respond(Reply::failure(describe_command_problem(cmd, "not available")));
+    } else {
+      forward(cmd, args, *platform, respond);
+    }
+    return;
+  }
+
+  respond(Reply::failure(describe_command_problem(cmd, "not found")));
+}
+
+}  // namespace vcm::bridge
