@@ -1,0 +1,14 @@
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+
+# The page's side of the bridge, kept as a .js file and compiled in as text.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/bridge.js VCM_BRIDGE_JS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/bridge.js)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/bridge_script.hpp
+  CONTENT "#pragma once\ninline constexpr const char* kBridgeScript = R\"__JS__(${VCM_BRIDGE_JS})__JS__\";\n"
+  @ONLY)
+
+file(GLOB VCM_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+add_executable(vossara-case-manager src/main.cpp ${VCM_PLATFORM_SOURCES})
+target_include_directories(vossara-case-manager PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_page PkgConfig::WEBKIT)
+set_target_properties(vossara-case-manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,176 @@
+#include "platform/run.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/dispatch.hpp"
+#include "bridge_script.hpp"
+#include "platform/config.hpp"
+#include "platform/page_origin.hpp"
+#include "platform/scheme.hpp"
+#include "platform/services.hpp"
+
+namespace vcm::platform {
+namespace {
+
+struct Host {
+  Config config;
+  bool automation = false;
+  std::unique_ptr<GtkServices> services;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+std::string data_dir(const char* base, const std::string& identifier) {
+  char* dir = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string out = dir;
+  g_free(dir);
+  return out;
+}
+
+void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Reply& r) {
+  nlohmann::json envelope =
+      r.ok ? nlohmann::json{{"ok", true}, {"value", r.value}} : nlohmann::json{{"ok", false}, {"error", r.error}};
+  // The page's strings may hold invalid UTF-16 halves; replace, never throw.
+  std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  // The reply may come later (the folder picker), so hold on to it.
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  auto respond = [reply, context](const bridge::Reply& r) {
+    reply_to_page(reply, context, r);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+  if (!shows_own_page(host->view)) {
+    respond({false, nullptr, "refused: not an application page"});
+    return TRUE;
+  }
+  std::string cmd;
+  nlohmann::json args = nlohmann::json::object();
+  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+  if (text) {
+    nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (request.is_object() && request.contains("cmd") && request["cmd"].is_string()) {
+      cmd = request["cmd"].get<std::string>();
+      if (request.contains("args")) args = request["args"];
+    }
+  }
+  if (cmd.empty()) {
+    respond({false, nullptr, "malformed request"});
+    return TRUE;
+  }
+  if (host->services->call_automation(cmd, args, respond)) return TRUE;
+  bridge::dispatch(cmd, args, host->services.get(), respond);
+  return TRUE;
+}
+
+gboolean on_print_request(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  // window.print() takes the same way as the page's print command.
+  static_cast<Host*>(data)->services->print([](const bridge::Reply&) {});
+  return TRUE;
+}
+
+GtkWidget* on_automation_view(WebKitAutomationSession*, gpointer data) {
+  return GTK_WIDGET(static_cast<Host*>(data)->view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, host->config.identity.product_name.c_str());
+  webkit_application_info_set_version(info, 1, 1, 5);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), host);
+}
+
+WebKitWebContext* make_context(Host& host) {
+  const std::string& id = host.config.identity.identifier;
+  std::string data = data_dir(g_get_user_data_dir(), id);
+  std::string cache = data_dir(g_get_user_cache_dir(), id);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_set_automation_allowed(context, host.automation);
+  if (host.automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &host);
+  register_app_scheme(context, host.config);
+  return context;
+}
+
+WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::vcmHost", G_CALLBACK(on_script_message), &host);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "vcmHost", nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "is-controlled-by-automation", host.automation, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, host.automation);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  g_signal_connect(view, "print", G_CALLBACK(on_print_request), &host);
+  return view;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  auto host = std::make_unique<Host>();
+  std::vector<std::string> args(argv, argv + argc);
+  for (const auto& a : args) host->automation = host->automation || a == "--automation";
+
+  // Platform services are known before the configuration; they read it
+  // only once the window exists.
+  host->services = std::make_unique<GtkServices>(host->automation, args);
+  host->config = build_config_on_large_stack();
+
+  g_set_prgname(host->config.identity.identifier.c_str());
+  g_set_application_name(host->config.window.title.c_str());
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("cannot open the display: the desktop program needs a graphical session\n", stderr);
+    return 1;
+  }
+
+  const WindowConfig& wc = host->config.window;
+  host->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(host->window, wc.title.c_str());
+  gtk_window_set_default_size(host->window, wc.width, wc.height);
+  gtk_window_set_resizable(host->window, wc.resizable);
+  gtk_window_set_icon_name(host->window, host->config.identity.identifier.c_str());
+  g_signal_connect(host->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  WebKitWebContext* context = make_context(*host);
+  host->view = make_view(*host, context);
+  gtk_widget_set_size_request(GTK_WIDGET(host->view), wc.min_width, wc.min_height);
+  gtk_container_add(GTK_CONTAINER(host->window), GTK_WIDGET(host->view));
+  host->services->attach(&host->config, host->window, host->view);
+
+  std::string start = std::string(kPageOrigin) + "/" + wc.start_page;
+  webkit_web_view_load_uri(host->view, start.c_str());
+  gtk_widget_show_all(GTK_WIDGET(host->window));
+  gtk_main();
+  g_object_unref(context);
+  return 0;
+}
+
+}  // namespace vcm::platform

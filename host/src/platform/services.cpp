@@ -1,0 +1,194 @@
+#include "platform/services.hpp"
+
+#include <glib/gstdio.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bridge/permissions.hpp"
+
+namespace vcm::platform {
+namespace {
+
+using bridge::Reply;
+using bridge::Respond;
+using nlohmann::json;
+
+Reply ok(json value = nullptr) { return Reply{true, std::move(value), {}}; }
+Reply fail(std::string text) { return Reply{false, nullptr, std::move(text)}; }
+
+std::optional<std::string> text_arg(const json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string missing(const char* key, const std::string& cmd) {
+  return std::string("missing argument `") + key + "` for command `" + cmd + "`";
+}
+
+std::string take_error(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+}  // namespace
+
+GtkServices::GtkServices(bool automation, std::vector<std::string> argv)
+    : automation_(automation), argv_(std::move(argv)) {}
+
+void GtkServices::attach(const Config* config, GtkWindow* window, WebKitWebView* view) {
+  config_ = config;
+  window_ = window;
+  view_ = view;
+}
+
+void GtkServices::call(const std::string& name, const json& args, Respond respond) {
+  if (name == "plugin:dialog|open") return pick_folder(args, std::move(respond));
+  if (name == "plugin:opener|open_path") return open_path(args, respond);
+  if (name == "plugin:opener|open_url") return open_url(args, respond);
+  if (name == "plugin:webview|print") return print(std::move(respond));
+  if (name == "plugin:process|restart") return restart(respond);
+  if (name == "plugin:process|exit") {
+    int code =
+        args.is_object() && args.contains("code") && args["code"].is_number_integer() ? args["code"].get<int>() : 0;
+    respond(ok());
+    std::exit(code);
+  }
+  if (name == "plugin:app|name") return respond(ok(config_->identity.product_name));
+  if (name == "plugin:app|version") return respond(ok(config_->identity.version));
+  if (name == "plugin:app|identifier") return respond(ok(config_->identity.identifier));
+  if (name == "plugin:event|listen") return respond(ok(next_listener_++));
+  if (name == "plugin:event|unlisten" || name == "plugin:event|emit" || name == "plugin:resources|close") {
+    return respond(ok());
+  }
+  if (name.starts_with("plugin:updater|")) return respond(fail("此版本未提供自動更新"));
+  respond(fail("command " + name + " not available"));
+}
+
+void GtkServices::pick_folder(const json& args, Respond respond) {
+  if (automation_ && has_preset_pick_) {
+    has_preset_pick_ = false;
+    return respond(ok(preset_pick_ ? json(*preset_pick_) : json(nullptr)));
+  }
+  std::string title = "選擇資料夾";
+  if (args.is_object() && args.contains("options") && args["options"].is_object()) {
+    if (auto t = text_arg(args["options"], "title")) title = *t;
+  }
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "選擇", "取消");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  auto* pending = new Respond(std::move(respond));
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     std::unique_ptr<Respond> reply(static_cast<Respond*>(data));
+                     json result = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                         result = path;
+                         g_free(path);
+                       }
+                     }
+                     (*reply)(ok(result));
+                     g_object_unref(dialog);
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void GtkServices::open_path(const json& args, const Respond& respond) {
+  auto path = text_arg(args, "path");
+  if (!path) return respond(fail(missing("path", "plugin:opener|open_path")));
+  if (!g_path_is_absolute(path->c_str())) return respond(fail("path must be absolute"));
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(path->c_str(), nullptr, &error);
+  if (!uri) return respond(fail(take_error(error)));
+  gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  g_free(uri);
+  respond(launched ? ok() : fail(take_error(error)));
+}
+
+void GtkServices::open_url(const json& args, const Respond& respond) {
+  auto url = text_arg(args, "url");
+  if (!url) return respond(fail(missing("url", "plugin:opener|open_url")));
+  if (!bridge::is_allowed_url(*url))
+    return respond(fail("command plugin:opener|open_url not allowed for this address"));
+  GError* error = nullptr;
+  gboolean launched = g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error);
+  respond(launched ? ok() : fail(take_error(error)));
+}
+
+void GtkServices::restart(const Respond& respond) {
+  std::vector<char*> argv;
+  std::string self = "/proc/self/exe";
+  argv.push_back(self.data());
+  for (size_t i = 1; i < argv_.size(); ++i) argv.push_back(argv_[i].data());
+  argv.push_back(nullptr);
+  // The exe link must be read before we go: once replaced by an update it
+  // names the new file, which is the point.
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    return respond(fail(take_error(error)));
+  }
+  respond(ok());
+  gtk_main_quit();
+}
+
+void GtkServices::print(Respond respond) {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  auto* pending = new Respond(std::move(respond));
+  // Either "failed" or neither fires before "finished"; the reply goes once.
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     auto* reply = static_cast<Respond*>(data);
+                     if (*reply) {
+                       (*reply)(fail(error ? error->message : "列印失敗"));
+                       *reply = nullptr;
+                     }
+                   }),
+                   pending);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+                     std::unique_ptr<Respond> reply(static_cast<Respond*>(data));
+                     if (*reply) (*reply)(ok());
+                     g_object_unref(op);
+                   }),
+                   pending);
+
+  if (automation_ && print_to_file_) {
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(print_to_file_->c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    webkit_print_operation_print(operation);
+    return;
+  }
+  WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, window_);
+  // run_dialog is modal; a cancelled dialog never prints, so "finished" won't come.
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    std::unique_ptr<Respond> reply(pending);
+    g_signal_handlers_disconnect_by_data(operation, pending);
+    if (*reply) (*reply)(ok());
+    g_object_unref(operation);
+  }
+}
+
+bool GtkServices::call_automation(const std::string& name, const json& args, const Respond& respond) {
+  if (!automation_ || !name.starts_with("automation:")) return false;
+  if (name == "automation:preset_folder_pick") {
+    has_preset_pick_ = true;
+    preset_pick_ = text_arg(args, "path");
+    respond(ok());
+  } else if (name == "automation:print_to_file") {
+    print_to_file_ = text_arg(args, "path");
+    respond(ok());
+  } else {
+    respond(fail("command " + name + " not found"));
+  }
+  return true;
+}
+
+}  // namespace vcm::platform
