@@ -1,0 +1,8 @@
+import type { HostBridge } from './host';
+
+declare global {
+  interface Window {
+    // Injected by the desktop host before the page's scripts run; absent in a plain browser.
+    __HOST_INTERNALS__?: HostBridge;
+  }
+}
