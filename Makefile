@@ -1,0 +1,45 @@
+# Two commands matter: `make run` and `make test`. Everything else is here
+# for developers.
+SHELL := /bin/bash
+BUILD_DIR ?= build
+JOBS ?= 2
+EXE := $(BUILD_DIR)/vossara-case-manager
+
+.PHONY: setup page configure build run demo serve test test-host test-unit test-browser test-desktop bench lint format clean
+
+setup:
+	@scripts/setup-deps
+
+page: setup
+	npm run build --silent
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+
+build: page configure
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(EXE); \
+	else echo "沒有圖形顯示環境 (no display): serving the page in browser mode instead."; \
+	     exec scripts/serve-page; fi
+
+demo: page
+	@DEMO=1 scripts/serve-page
+
+test: build
+	@scripts/test-all
+
+bench: build
+	@bench/run-all
+
+lint: setup
+	npm run lint
+	clang-format --dry-run --Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp')
+
+format:
+	npx biome format --write .
+	clang-format -i $$(git ls-files 'host/*.cpp' 'host/*.hpp')
+
+clean:
+	rm -rf $(BUILD_DIR) dist test-results
