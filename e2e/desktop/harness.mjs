@@ -1,0 +1,122 @@
+// Starts the real desktop program under WebKitWebDriver with a throw-away
+// HOME, so every test sees a fresh machine and leaves nothing behind.
+import { spawn } from 'node:child_process';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { remote } from 'webdriverio';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'vossara-case-manager');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, child, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/** A running desktop program; `home` and `data` are fresh temporary folders. */
+export async function startHost({ home: givenHome } = {}) {
+  const home = givenHome ?? (await mkdtemp(path.join(tmpdir(), 'vcm-home-')));
+  const data = path.join(home, 'data');
+  await mkdir(data, { recursive: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    NO_AT_BRIDGE: '1',
+  };
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => {
+    driverLog += d;
+  });
+  try {
+    await waitForPort(port, driver);
+    const browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'error',
+      connectionRetryCount: 0,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] },
+      },
+    });
+    await browser.waitUntil(
+      () =>
+        browser.execute(() => document.readyState === 'complete' && !!window.__HOST_INTERNALS__),
+      { timeout: 15000, timeoutMsg: 'the page did not load' },
+    );
+    return {
+      browser,
+      home,
+      data,
+      invoke: (cmd, args) => invokeIn(browser, cmd, args),
+      async stop({ keepHome = false } = {}) {
+        await browser.deleteSession().catch(() => {});
+        driver.kill();
+        if (!keepHome) await rm(home, { recursive: true, force: true });
+      },
+    };
+  } catch (e) {
+    driver.kill();
+    throw new Error(`${e.message}\n${driverLog}`);
+  }
+}
+
+/**
+ * Calls the bridge inside the page. Resolves to {ok, value} or {ok: false,
+ * error, errorType} so tests can check that rejections are plain strings.
+ * (Inside the page the failure travels under other names: WebdriverIO takes
+ * any script result with an `error` key for a driver error.)
+ */
+export function invokeIn(browser, cmd, args) {
+  return browser
+    .executeAsync(
+      (c, a, done) => {
+        window.__HOST_INTERNALS__.invoke(c, a).then(
+          (value) =>
+            done({ ok: true, value: value instanceof Uint8Array ? Array.from(value) : value }),
+          (error) =>
+            done({
+              ok: false,
+              text: typeof error === 'string' ? error : String(error),
+              type: typeof error,
+            }),
+        );
+      },
+      cmd,
+      args,
+    )
+    .then((r) => (r.ok ? r : { ok: false, error: r.text, errorType: r.type }));
+}

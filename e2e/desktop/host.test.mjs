@@ -1,0 +1,165 @@
+// The real program, driven through its web view: the bridge, the file
+// commands against a real folder, and the guards around them.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startHost } from './harness.mjs';
+
+describe('desktop host', () => {
+  let host;
+  before(async () => {
+    host = await startHost();
+  });
+  after(async () => {
+    await host?.stop();
+  });
+
+  test('starts on the packaged page', async () => {
+    assert.equal(await host.browser.getTitle(), '案匣');
+    const page = await host.browser.execute(() => ({
+      href: location.href,
+      lang: document.documentElement.lang,
+    }));
+    assert.equal(page.href, 'app://localhost/index.html');
+    assert.equal(page.lang, 'zh-Hant');
+  });
+
+  test('each file command works on a real folder', async () => {
+    const root = host.data;
+    const call = async (cmd, args) => {
+      const r = await host.invoke(cmd, { root, ...args });
+      assert.ok(r.ok, `${cmd} failed: ${r.error}`);
+      return r.value;
+    };
+    const text = '{\n  "name": "王小明的窗簾"\n}\n';
+    assert.equal(await call('fs_exists', { path: 'cases/0001_王' }), false);
+    assert.equal(await call('fs_write_text', { path: 'cases/0001_王/case.json', text }), null);
+    assert.equal(await readFile(path.join(root, 'cases/0001_王/case.json'), 'utf8'), text);
+    assert.equal(await call('fs_read_text', { path: 'cases/0001_王/case.json' }), text);
+    assert.equal(await call('fs_read_text', { path: 'cases' }), null);
+    assert.equal(await call('fs_mkdir', { path: 'cases/0002_李/photos' }), null);
+    assert.deepEqual(await call('fs_list_dirs', { path: 'cases' }), ['0001_王', '0002_李']);
+    assert.equal(await call('fs_write_bytes', { path: 'logo.png', bytes: [0, 255, 7] }), null);
+    assert.deepEqual([...(await readFile(path.join(root, 'logo.png')))], [0, 255, 7]);
+    assert.deepEqual(await call('fs_read_bytes', { path: 'logo.png' }), [0, 255, 7]);
+    await writeFile(path.join(root, 'empty.bin'), '');
+    assert.deepEqual(await call('fs_read_bytes', { path: 'empty.bin' }), []);
+    assert.equal(await call('fs_read_bytes', { path: 'missing.bin' }), null);
+    assert.deepEqual(await call('fs_list_files', { path: '' }), ['empty.bin', 'logo.png']);
+    assert.equal(await call('fs_remove', { path: 'cases/0001_王' }), null);
+    assert.equal(existsSync(path.join(root, 'cases/0001_王')), false);
+    assert.equal(await call('fs_exists', { path: 'cases/0002_李/photos' }), true);
+
+    const mobile = await host.invoke('mobile_data_root', {});
+    assert.ok(mobile.ok, mobile.error);
+    assert.equal(mobile.value, path.join(host.home, 'Documents', '案件資料'));
+    assert.ok((await stat(mobile.value)).isDirectory());
+  });
+
+  test('refusals arrive as plain texts and touch nothing', async () => {
+    const root = host.data;
+    const cases = [
+      [['fs_read_text', { root, path: '../outside.txt' }], /^path outside root$/],
+      [['fs_read_text', { root: 'relative', path: 'a' }], /^root must be absolute$/],
+      [['fs_write_bytes', { root, path: 'bad.bin', bytes: [1, 256] }], /bytes.*fs_write_bytes/],
+      [['fs_write_bytes', { root, path: 'bad.bin', bytes: [-1] }], /bytes.*fs_write_bytes/],
+      [['fs_write_text', { root, path: 'bad.txt' }], /text.*fs_write_text/],
+      [['fs_launch_rockets', {}], /not found/],
+      [['plugin:dialog|message', { message: 'hi' }], /not allowed/],
+      [['plugin:opener|open_url', { url: 'file:///etc/passwd' }], /not allowed/],
+    ];
+    for (const [[cmd, args], expected] of cases) {
+      const r = await host.invoke(cmd, args);
+      assert.equal(r.ok, false, `${cmd} should be refused`);
+      assert.equal(r.errorType, 'string', `${cmd} should reject with a plain string`);
+      assert.match(r.error, expected);
+    }
+    assert.equal(existsSync(path.join(root, 'bad.bin')), false);
+    assert.equal(existsSync(path.join(root, 'bad.txt')), false);
+  });
+
+  test('5 MiB of bytes round-trip exactly through the binary path', async () => {
+    const size = 5 * 1024 * 1024;
+    const result = await host.browser.executeAsync(
+      (root, n, done) => {
+        const bytes = new Uint8Array(n);
+        for (let i = 0; i < n; i++) bytes[i] = (i * 7 + (i >> 11)) & 255;
+        const bridge = window.__HOST_INTERNALS__;
+        bridge
+          .invoke('fs_write_bytes', { root, path: 'photos/big.bin', bytes })
+          .then(() => bridge.invoke('fs_read_bytes', { root, path: 'photos/big.bin' }))
+          .then((back) => {
+            let same = back instanceof Uint8Array && back.length === n;
+            for (let i = 0; same && i < n; i++) same = back[i] === bytes[i];
+            done({ same, length: back?.length });
+          })
+          .catch((e) => done({ failure: String(e) }));
+      },
+      host.data,
+      size,
+    );
+    assert.deepEqual(result, { same: true, length: size });
+    const onDisk = await readFile(path.join(host.data, 'photos/big.bin'));
+    assert.equal(onDisk.length, size);
+    for (let i = 0; i < size; i += 4099) assert.equal(onDisk[i], (i * 7 + (i >> 11)) & 255);
+  });
+
+  test('the folder picker and printing answer through their test seams', async () => {
+    const chosen = path.join(host.home, '我的案件');
+    assert.ok((await host.invoke('automation:preset_folder_pick', { path: chosen })).ok);
+    const picked = await host.invoke('plugin:dialog|open', {
+      options: { directory: true, multiple: false, title: '選擇案件資料存放位置' },
+    });
+    assert.deepEqual(picked, { ok: true, value: chosen });
+
+    const pdf = path.join(host.home, 'page.pdf');
+    assert.ok((await host.invoke('automation:print_to_file', { path: pdf })).ok);
+    const printed = await host.invoke('plugin:webview|print', {});
+    assert.ok(printed.ok, printed.error);
+    assert.equal((await readFile(pdf)).subarray(0, 5).toString(), '%PDF-');
+  });
+
+  test('a page from another origin gets no file access', async () => {
+    const secret = path.join(host.data, 'secret.txt');
+    await writeFile(secret, 'private');
+    await host.browser.url('data:text/html,<title>elsewhere</title><p>x</p>');
+    const viaBridge = await host.invoke('fs_read_text', { root: host.data, path: 'secret.txt' });
+    assert.equal(viaBridge.ok, false);
+    assert.match(viaBridge.error, /refused/);
+    const viaScheme = await host.browser.executeAsync((root, done) => {
+      fetch(
+        `app://localhost/__host__/fs_read_bytes?root=${encodeURIComponent(root)}&path=secret.txt`,
+      )
+        .then((r) => r.text().then((t) => done({ status: r.status, text: t })))
+        .catch((e) => done({ failure: String(e) }));
+    }, host.data);
+    assert.notEqual(viaScheme.text, 'private');
+    await host.browser.url('app://localhost/');
+    await host.browser.waitUntil(() => host.browser.execute(() => !!window.__HOST_INTERNALS__));
+  });
+});
+
+describe('desktop host across runs', () => {
+  test('local storage survives a restart', async () => {
+    const home = await mkdtemp(path.join(tmpdir(), 'vcm-home-'));
+    try {
+      const first = await startHost({ home });
+      await first.browser.execute(() =>
+        localStorage.setItem('vossara-case-manager:root', '/srv/案件'),
+      );
+      await first.stop({ keepHome: true });
+      const second = await startHost({ home });
+      const kept = await second.browser.execute(() =>
+        localStorage.getItem('vossara-case-manager:root'),
+      );
+      await second.stop({ keepHome: true });
+      assert.equal(kept, '/srv/案件');
+      assert.ok(existsSync(path.join(home, '.local/share/tw.vossara.case-manager')));
+    } finally {
+      await rm(home, { recursive: true, force: true });
+    }
+  });
+});
