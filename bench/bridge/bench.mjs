@@ -66,7 +66,8 @@ try {
         const small = [];
         for (let batch = 0; batch < 5; batch++) {
           const t = performance.now();
-          for (let i = 0; i < smallRuns; i++) await invoke('fs_exists', { root, path: 'bridge.bin' });
+          for (let i = 0; i < smallRuns; i++)
+            await invoke('fs_exists', { root, path: 'bridge.bin' });
           small.push((performance.now() - t) / smallRuns);
         }
         done({ write: med(writes), read: med(reads), small: med(small) });

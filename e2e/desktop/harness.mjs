@@ -66,7 +66,7 @@ export async function startHost({ home: givenHome } = {}) {
     const browser = await remote({
       hostname: '127.0.0.1',
       port,
-      logLevel: 'error',
+      logLevel: 'silent',
       connectionRetryCount: 0,
       capabilities: {
         'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] },
@@ -83,9 +83,15 @@ export async function startHost({ home: givenHome } = {}) {
       data,
       invoke: (cmd, args) => invokeIn(browser, cmd, args),
       async stop({ keepHome = false } = {}) {
+        // Ending the session closes the program; its window is already gone
+        // when the driver answers, which the driver reports as an error.
         await browser.deleteSession().catch(() => {});
+        const exited =
+          driver.exitCode === null ? new Promise((resolve) => driver.once('exit', resolve)) : null;
         driver.kill();
-        if (!keepHome) await rm(home, { recursive: true, force: true });
+        await exited;
+        if (!keepHome)
+          await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       },
     };
   } catch (e) {

@@ -81,6 +81,26 @@ describe('desktop host', () => {
     assert.equal(existsSync(path.join(root, 'bad.txt')), false);
   });
 
+  test('commands sent together are answered in the order they were sent', async () => {
+    const root = host.data;
+    const seen = await host.browser.executeAsync((r, done) => {
+      const { invoke } = window.__HOST_INTERNALS__;
+      const writes = [];
+      const listings = [];
+      for (let i = 0; i < 20; i++) {
+        const name = `n${String(i).padStart(2, '0')}.txt`;
+        writes.push(invoke('fs_write_text', { root: r, path: `order/${name}`, text: name }));
+        listings.push(invoke('fs_list_files', { root: r, path: 'order' }));
+      }
+      Promise.all([...writes, ...listings]).then((all) => done(all.slice(20).map((l) => l.length)));
+    }, root);
+    // Each listing sent right after the i-th write sees exactly i + 1 files.
+    assert.deepEqual(
+      seen,
+      Array.from({ length: 20 }, (_, i) => i + 1),
+    );
+  });
+
   test('5 MiB of bytes round-trip exactly through the binary path', async () => {
     const size = 5 * 1024 * 1024;
     const result = await host.browser.executeAsync(
