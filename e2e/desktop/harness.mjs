@@ -1,6 +1,6 @@
 // Starts the real desktop program under WebKitWebDriver with a throw-away
 // HOME, so every test sees a fresh machine and leaves nothing behind.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -39,6 +39,32 @@ async function waitForPort(port, child, timeoutMs = 15000) {
   throw new Error('WebKitWebDriver did not start');
 }
 
+function childrenOf(pid) {
+  try {
+    return execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+async function waitForExit(pid, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {}
+}
+
 /** A running desktop program; `home` and `data` are fresh temporary folders. */
 export async function startHost({ home: givenHome } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(tmpdir(), 'vcm-home-')));
@@ -51,6 +77,7 @@ export async function startHost({ home: givenHome } = {}) {
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
     NO_AT_BRIDGE: '1',
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -85,11 +112,15 @@ export async function startHost({ home: givenHome } = {}) {
       async stop({ keepHome = false } = {}) {
         // Ending the session closes the program; its window is already gone
         // when the driver answers, which the driver reports as an error.
+        const program = childrenOf(driver.pid);
         await browser.deleteSession().catch(() => {});
         const exited =
           driver.exitCode === null ? new Promise((resolve) => driver.once('exit', resolve)) : null;
         driver.kill();
         await exited;
+        // The program may still be shutting down its web process; its HOME
+        // is only ours to remove once it is gone.
+        for (const pid of program) await waitForExit(pid);
         if (!keepHome)
           await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       },
