@@ -142,6 +142,45 @@ describe('desktop host', () => {
     assert.equal((await readFile(pdf)).subarray(0, 5).toString(), '%PDF-');
   });
 
+  test('new-window links to outside addresses are taken out of the web view', async () => {
+    // tel: has no handler on the test machine, so nothing really opens.
+    const cases = [
+      ['tel:0223456789', '_blank', {}, true],
+      ['tel:0223456789', '', { ctrlKey: true }, true],
+      ['tel:0223456789', '', {}, false],
+      ['tel:0223456789', '_blank', { altKey: true }, false],
+      ['#section', '_blank', {}, false],
+      ['file:///etc/hosts', '_blank', {}, false],
+    ];
+    for (const [href, target, modifiers, expected] of cases) {
+      const taken = await host.browser.execute(
+        (h, t, m) => {
+          const link = document.createElement('a');
+          link.href = h;
+          if (t) link.target = t;
+          link.textContent = 'link';
+          document.body.append(link);
+          let prevented = null;
+          const seen = (e) => {
+            prevented = e.defaultPrevented;
+            e.preventDefault();
+          };
+          window.addEventListener('click', seen);
+          link.dispatchEvent(
+            new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...m }),
+          );
+          window.removeEventListener('click', seen);
+          link.remove();
+          return prevented;
+        },
+        href,
+        target,
+        modifiers,
+      );
+      assert.equal(taken, expected, `${href} target=${target} ${JSON.stringify(modifiers)}`);
+    }
+  });
+
   test('a page from another origin gets no file access', async () => {
     const secret = path.join(host.data, 'secret.txt');
     await writeFile(secret, 'private');
