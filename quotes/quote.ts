@@ -1,0 +1,98 @@
+// Quote records as they are kept in the `quotes` list of case.json.
+import type { QuoteDefaults, Settings } from '../core/records';
+
+export type QuoteStatus = 'draft' | 'sent' | 'accepted' | 'void';
+
+export const quoteStatuses: readonly QuoteStatus[] = ['draft', 'sent', 'accepted', 'void'];
+
+export const quoteStatusLabels: Record<QuoteStatus, string> = {
+  draft: '草稿',
+  sent: '已送出',
+  accepted: '已簽認',
+  void: '作廢',
+};
+
+export type QuoteStatusTone = 'gray' | 'blue' | 'green' | 'red';
+
+export const quoteStatusTones: Record<QuoteStatus, QuoteStatusTone> = {
+  draft: 'gray',
+  sent: 'blue',
+  accepted: 'green',
+  void: 'red',
+};
+
+export type QuoteItem = {
+  id: string;
+  windowId: string | null;
+  name: string;
+  spec: string;
+  unit: string;
+  quantity: number;
+  unitPrice: number;
+  lineTotal: number;
+  libraryItemId?: string;
+  libraryOriginalSpec?: string;
+  libraryPricePending?: boolean;
+  librarySourceNote?: string;
+};
+
+export type SignatureMethod = 'in-person' | 'line';
+
+export type QuoteSignature = {
+  method: SignatureMethod;
+  signerName: string;
+  signedAt: string;
+  imagePath: string;
+  acceptedTerms: string[];
+};
+
+export type SignRequestStatus = 'pending' | 'signed' | 'expired' | 'revoked';
+
+export type SignRequest = {
+  id: string;
+  url: string;
+  expiresAt: string;
+  status: SignRequestStatus;
+  createdAt: string;
+};
+
+export type Quote = {
+  id: string;
+  number: string;
+  title: string;
+  status: QuoteStatus;
+  items: QuoteItem[];
+  discount: number;
+  taxRateBasisPoints: number;
+  subtotal: number;
+  taxAmount: number;
+  total: number;
+  validUntil: string | null;
+  paymentTerms: string;
+  notes: string;
+  signature: QuoteSignature | null;
+  signRequest?: SignRequest;
+  createdAt: string;
+  updatedAt: string;
+};
+
+export const builtInQuoteDefaults: QuoteDefaults = {
+  phone: '',
+  address: '',
+  taxId: '',
+  bankInfo: '',
+  paymentTerms: '簽約付 50%，安裝完成付 50%。',
+  taxRateBasisPoints: 500,
+  validDays: 14,
+};
+
+// Older or hand-edited settings may hold a partial record; the built-in values fill the gaps.
+export function quoteDefaultsOf(settings: Pick<Settings, 'quoteDefaults'> | null): QuoteDefaults {
+  return { ...builtInQuoteDefaults, ...settings?.quoteDefaults };
+}
+
+export const consentTerms: readonly string[] = [
+  '我已詳閱本報價單的品項、規格、數量與金額',
+  '我同意本報價單所載之付款條件',
+  '我瞭解尺寸、材質與施作內容以最終確認為準',
+];
