@@ -1,0 +1,43 @@
+// The data folder as the page sees it: relative "/"-separated paths, and one error type.
+
+export type FolderStorage = {
+  exists(path: string): Promise<boolean>;
+  readText(path: string): Promise<string | null>;
+  writeText(path: string, text: string): Promise<void>;
+  readBytes(path: string): Promise<Uint8Array | null>;
+  writeBytes(path: string, bytes: Uint8Array): Promise<void>;
+  listDirs(path: string): Promise<string[]>;
+  listFiles(path: string): Promise<string[]>;
+  mkdir(path: string): Promise<void>;
+  remove(path: string): Promise<void>;
+};
+
+export type StorageErrorCode = 'io' | 'invalid-path' | 'conflict';
+
+export class StorageError extends Error {
+  override readonly name = 'StorageError';
+  readonly code: StorageErrorCode;
+
+  constructor(message: string, code: StorageErrorCode = 'io') {
+    super(message);
+    this.code = code;
+  }
+}
+
+export function isStorageError(error: unknown, code?: StorageErrorCode): error is StorageError {
+  return error instanceof StorageError && (code === undefined || error.code === code);
+}
+
+const drivePrefix = /^[A-Za-z]:/;
+
+// Both backends refuse the same paths before doing anything, so a bad path fails alike in every
+// mode. Returns the path unchanged.
+export function checkPath(path: string): string {
+  const isValid =
+    path !== '' &&
+    !path.startsWith('/') &&
+    !drivePrefix.test(path) &&
+    path.split('/').every((segment) => segment !== '' && segment !== '.' && segment !== '..');
+  if (!isValid) throw new StorageError(`不合法的路徑：${path}`, 'invalid-path');
+  return path;
+}

@@ -1,0 +1,107 @@
+import { describe, expect, test, vi } from 'vitest';
+import type { FolderStorage } from './folder-storage';
+import { NativeStorage } from './native-storage';
+
+const root = '/home/lin/案件資料';
+
+function hostAnswering(answer: unknown) {
+  const invoke = vi.fn(async (_cmd: string, _args?: Record<string, unknown>) => answer);
+  return { invoke, storage: new NativeStorage(root, invoke) };
+}
+
+function hostRejecting(reason: unknown) {
+  return new NativeStorage(root, () => Promise.reject(reason));
+}
+
+describe('NativeStorage', () => {
+  const bytes = Uint8Array.from([1, 2, 255]);
+  const path = 'cases/VSC-1_王小姐/case.json';
+  test.each<
+    [string, (storage: FolderStorage) => Promise<unknown>, string, Record<string, unknown>]
+  >([
+    ['exists', (s) => s.exists(path), 'fs_exists', {}],
+    ['readText', (s) => s.readText(path), 'fs_read_text', {}],
+    ['writeText', (s) => s.writeText(path, '{}\n'), 'fs_write_text', { text: '{}\n' }],
+    ['readBytes', (s) => s.readBytes(path), 'fs_read_bytes', {}],
+    ['writeBytes', (s) => s.writeBytes(path, bytes), 'fs_write_bytes', { bytes }],
+    ['listDirs', (s) => s.listDirs(path), 'fs_list_dirs', {}],
+    ['listFiles', (s) => s.listFiles(path), 'fs_list_files', {}],
+    ['mkdir', (s) => s.mkdir(path), 'fs_mkdir', {}],
+    ['remove', (s) => s.remove(path), 'fs_remove', {}],
+  ])('%s sends %s with the data folder as root', async (_name, run, cmd, extra) => {
+    const { invoke, storage } = hostAnswering(null);
+    await run(storage);
+    expect(invoke).toHaveBeenCalledExactlyOnceWith(cmd, { root, path, ...extra });
+  });
+
+  test('sends bytes as the Uint8Array itself, so the host can take them as a raw body', async () => {
+    const { invoke, storage } = hostAnswering(null);
+    const photo = new Uint8Array(1024);
+    await storage.writeBytes('cases/VSC-1/photos/a.jpg', photo);
+    expect(invoke.mock.calls[0]?.[1]?.bytes).toBe(photo);
+  });
+
+  test('passes the host answers on', async () => {
+    expect(await hostAnswering(['VSC-1', 'VSC-2']).storage.listDirs('cases')).toEqual([
+      'VSC-1',
+      'VSC-2',
+    ]);
+    expect(await hostAnswering('{}').storage.readText('settings.json')).toBe('{}');
+    expect(await hostAnswering(null).storage.readText('settings.json')).toBeNull();
+    expect(await hostAnswering(true).storage.exists('cases')).toBe(true);
+  });
+
+  test.each([
+    ['a Uint8Array', Uint8Array.from([7, 8]), [7, 8]],
+    ['a number array', [7, 8], [7, 8]],
+    ['an empty Uint8Array', new Uint8Array(0), []],
+    ['an empty number array', [], []],
+  ])('reads bytes that arrive as %s as a Uint8Array', async (_label, answer, expected) => {
+    const read = await hostAnswering(answer).storage.readBytes('logo.png');
+    expect(read).toBeInstanceOf(Uint8Array);
+    expect(Array.from(read ?? [])).toEqual(expected);
+  });
+
+  test('reads a missing file as null', async () => {
+    expect(await hostAnswering(null).storage.readBytes('logo.png')).toBeNull();
+  });
+
+  test.each([
+    ['path outside root', 'path outside root', 'invalid-path'],
+    ['root must be absolute', 'root must be absolute', 'io'],
+    ['Permission denied (os error 13)', 'Permission denied (os error 13)', 'io'],
+    [new Error('stream did not contain valid UTF-8'), 'stream did not contain valid UTF-8', 'io'],
+    [{}, '檔案操作失敗', 'io'],
+    [42, '檔案操作失敗', 'io'],
+    [undefined, '檔案操作失敗', 'io'],
+    ['', '檔案操作失敗', 'io'],
+  ])('a host rejection %j becomes a StorageError %s (%s)', async (reason, message, code) => {
+    await expect(hostRejecting(reason).readText('settings.json')).rejects.toMatchObject({
+      name: 'StorageError',
+      message,
+      code,
+    });
+  });
+
+  test('checks the path before asking the host', async () => {
+    const { invoke, storage } = hostAnswering(null);
+    await expect(storage.writeText('../settings.json', '{}')).rejects.toMatchObject({
+      code: 'invalid-path',
+      message: '不合法的路徑：../settings.json',
+    });
+    await expect(storage.listDirs('')).rejects.toMatchObject({ code: 'invalid-path' });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  test('reaches the host bridge when called, not when made', async () => {
+    const storage = new NativeStorage(root);
+    await expect(storage.exists('cases')).rejects.toMatchObject({
+      code: 'io',
+      message: '此功能只在桌面程式中提供',
+    });
+    const bridge = vi.fn(async () => true);
+    window.__HOST_INTERNALS__ = { invoke: bridge };
+    expect(await storage.exists('cases')).toBe(true);
+    expect(bridge).toHaveBeenCalledWith('fs_exists', { root, path: 'cases' });
+  });
+});

@@ -1,0 +1,87 @@
+// One data folder on disk, reached through the host's file commands.
+import { invoke as hostInvoke } from '../../app/platform/host';
+import { checkPath, type FolderStorage, StorageError } from './folder-storage';
+
+export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+const fallbackMessage = '檔案操作失敗';
+
+function hostFailure(reason: unknown): StorageError {
+  let message = fallbackMessage;
+  if (typeof reason === 'string') {
+    if (reason !== '') message = reason;
+  } else if (typeof reason === 'object' && reason !== null && 'message' in reason) {
+    const text = (reason as { message: unknown }).message;
+    if (typeof text === 'string' && text !== '') message = text;
+  }
+  // "path outside root" is the only host text with this word.
+  return new StorageError(message, message.includes('outside') ? 'invalid-path' : 'io');
+}
+
+function toBytes(answer: unknown): Uint8Array | null {
+  if (answer === null || answer === undefined) return null;
+  if (answer instanceof Uint8Array) return answer;
+  if (ArrayBuffer.isView(answer)) {
+    return new Uint8Array(answer.buffer, answer.byteOffset, answer.byteLength);
+  }
+  if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
+  if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
+  throw new StorageError(fallbackMessage);
+}
+
+export class NativeStorage implements FolderStorage {
+  readonly root: string;
+  private readonly invoke: HostInvoke;
+
+  // The default reaches the host's bridge at call time, not at construction.
+  constructor(root: string, invoke: HostInvoke = hostInvoke) {
+    this.root = root;
+    this.invoke = invoke;
+  }
+
+  private async call(cmd: string, path: string, extra?: Record<string, unknown>): Promise<unknown> {
+    checkPath(path);
+    try {
+      return await this.invoke(cmd, { root: this.root, path, ...extra });
+    } catch (reason) {
+      throw hostFailure(reason);
+    }
+  }
+
+  async exists(path: string): Promise<boolean> {
+    return (await this.call('fs_exists', path)) === true;
+  }
+
+  async readText(path: string): Promise<string | null> {
+    return (await this.call('fs_read_text', path)) as string | null;
+  }
+
+  async writeText(path: string, text: string): Promise<void> {
+    await this.call('fs_write_text', path, { text });
+  }
+
+  // A Uint8Array travels as a raw body; a plain array of numbers would go through JSON.
+  async readBytes(path: string): Promise<Uint8Array | null> {
+    return toBytes(await this.call('fs_read_bytes', path));
+  }
+
+  async writeBytes(path: string, bytes: Uint8Array): Promise<void> {
+    await this.call('fs_write_bytes', path, { bytes });
+  }
+
+  async listDirs(path: string): Promise<string[]> {
+    return (await this.call('fs_list_dirs', path)) as string[];
+  }
+
+  async listFiles(path: string): Promise<string[]> {
+    return (await this.call('fs_list_files', path)) as string[];
+  }
+
+  async mkdir(path: string): Promise<void> {
+    await this.call('fs_mkdir', path);
+  }
+
+  async remove(path: string): Promise<void> {
+    await this.call('fs_remove', path);
+  }
+}
