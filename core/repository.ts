@@ -1,0 +1,389 @@
+// Saves and loads the data folder's documents; knows the folder layout, nothing else.
+import type { OrderLibraryItem } from '../quotes/order-library';
+import { newSettings } from './builders';
+import {
+  type CaseRecord,
+  type Customer,
+  currentSchemaVersion,
+  nowStamp,
+  type Settings,
+} from './records';
+import { type FolderStorage, StorageError } from './storage/folder-storage';
+
+export type CustomerBook = {
+  schemaVersion: number;
+  customers: Customer[];
+  updatedAt: string;
+};
+
+export type OrderLibrary = {
+  schemaVersion: number;
+  items: OrderLibraryItem[];
+  updatedAt: string;
+};
+
+export type CaseEntry = {
+  folder: string;
+  record: CaseRecord;
+};
+
+export type CaseFileFolder = 'photos' | 'attachments';
+
+const settingsPath = 'settings.json';
+const casesFolder = 'cases';
+const caseFileName = 'case.json';
+
+// Two spaces, keys as the record holds them, non-ASCII as is, undefined fields left out.
+export function toJsonText(value: unknown): string {
+  return `${JSON.stringify(value, null, 2)}\n`;
+}
+
+// The smallest stamp later than `previous` when `candidate` is not: a computer whose clock is
+// behind must still move a document's stamp forward, or the next save elsewhere would look stale.
+export function laterStamp(candidate: string, previous: string | null | undefined): string {
+  if (!previous || candidate > previous) return candidate;
+  const time = Date.parse(previous);
+  return Number.isNaN(time) ? candidate : new Date(time + 1).toISOString();
+}
+
+type Json = Record<string, unknown>;
+
+const isObject = (value: unknown): value is Json =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+const isText = (value: unknown): value is string => typeof value === 'string';
+const isListOf = (value: unknown, isItem: (item: unknown) => boolean): boolean =>
+  Array.isArray(value) && value.every(isItem);
+const isAbsentOr = (value: unknown, isRight: (value: unknown) => boolean): boolean =>
+  value === undefined || isRight(value);
+
+// Only what the program would trip over is checked; unknown fields are none of our business.
+const isSettingsShape = (value: unknown): boolean =>
+  isObject(value) &&
+  isObject(value.statusLabels) &&
+  isListOf(value.hiddenStatuses, isText) &&
+  isListOf(value.assignees, isText) &&
+  isListOf(value.factories, isText) &&
+  isAbsentOr(value.updatedAt, isText) &&
+  isAbsentOr(value.quoteDefaults, isObject) &&
+  isAbsentOr(value.signing, isObject);
+
+const isQuoteShape = (value: unknown): boolean =>
+  isObject(value) && isListOf(value.items, isObject);
+
+const isCaseShape = (value: unknown): boolean =>
+  isObject(value) &&
+  isText(value.id) &&
+  isAbsentOr(value.updatedAt, isText) &&
+  isListOf(value.windows, (window) => isObject(window) && isListOf(window.photos, isObject)) &&
+  isListOf(value.windowOrderItems, isObject) &&
+  isListOf(value.attachments, isObject) &&
+  isAbsentOr(value.quotes, (quotes) => isListOf(quotes, isQuoteShape));
+
+type ListDocument = {
+  path: string;
+  key: 'customers' | 'items';
+  conflictMessage: string;
+};
+
+const customerBookDocument: ListDocument = {
+  path: 'customers.json',
+  key: 'customers',
+  conflictMessage: '客戶資料已被其他裝置修改，請重新載入',
+};
+
+const orderLibraryDocument: ListDocument = {
+  path: 'order-library.json',
+  key: 'items',
+  conflictMessage: '下單資料庫已被其他裝置修改，請重新載入',
+};
+
+const isListShape = (document: ListDocument) => (value: unknown) =>
+  isObject(value) && isListOf(value[document.key], isObject) && isAbsentOr(value.updatedAt, isText);
+
+function corrupt(name: string): StorageError {
+  return new StorageError(`${name} 不是合法的 JSON，可能是同步到一半或被手動改壞`, 'io');
+}
+
+function conflict(message: string): StorageError {
+  return new StorageError(message, 'conflict');
+}
+
+function stampOf(document: { updatedAt?: unknown } | null | undefined): string {
+  return typeof document?.updatedAt === 'string' ? document.updatedAt : '';
+}
+
+// The customer's name only helps a person browsing the folder; cases are found by number.
+export function caseFolderName(caseId: string, customerName: string): string {
+  const cleaned = Array.from(customerName.replace(/[\\/:*?<>|"\s]+/gu, ''))
+    .slice(0, 20)
+    .join('');
+  return cleaned ? `${caseId}_${cleaned}` : caseId;
+}
+
+export function cleanFileName(wanted: string): string {
+  return wanted.replace(/[\\/:*?<>|"]+/g, '_');
+}
+
+function numberedFileName(name: string, n: number): string {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? `${name.slice(0, dot)}_${n}${name.slice(dot)}` : `${name}_${n}`;
+}
+
+// One counter for the whole folder, whatever the prefix or the day. Longer endings count only in
+// the full number form, so that a stray folder like ABC-12345 stays out.
+function sequenceOf(folder: string): number {
+  const part = folder.split('_')[0] ?? '';
+  const digits = /-(\d{4})$/.exec(part)?.[1] ?? /-\d{8}-(\d{5,})$/.exec(part)?.[1];
+  return digits === undefined ? 0 : Number(digits);
+}
+
+function localDate(date: Date): string {
+  const pad = (n: number, width: number) => String(n).padStart(width, '0');
+  return `${pad(date.getFullYear(), 4)}${pad(date.getMonth() + 1, 2)}${pad(date.getDate(), 2)}`;
+}
+
+export class CaseRepository {
+  readonly storage: FolderStorage;
+  private readonly clock: () => string;
+
+  constructor(storage: FolderStorage, clock: () => string = nowStamp) {
+    this.storage = storage;
+    this.clock = clock;
+  }
+
+  private async readJson(path: string, name: string, isShape: (value: unknown) => boolean) {
+    const text = await this.storage.readText(path);
+    if (text === null) return null;
+    let value: unknown;
+    try {
+      // A byte-order mark left by a text editor is not damage.
+      value = JSON.parse(text.replace(/^\uFEFF/, ''));
+    } catch {
+      throw corrupt(name);
+    }
+    if (!isShape(value)) throw corrupt(name);
+    return value as Json;
+  }
+
+  private writeJson(path: string, value: unknown): Promise<void> {
+    return this.storage.writeText(path, toJsonText(value));
+  }
+
+  isInitialized(): Promise<boolean> {
+    return this.storage.exists(settingsPath);
+  }
+
+  async loadSettings(): Promise<Settings | null> {
+    return (await this.readJson(settingsPath, settingsPath, isSettingsShape)) as Settings | null;
+  }
+
+  async initialize(companyName: string, now?: string): Promise<Settings> {
+    if (await this.isInitialized()) throw conflict('此資料夾已經初始化過');
+    const time = now ?? this.clock();
+    const settings = newSettings(companyName, time);
+    await this.writeJson(settingsPath, settings);
+    await this.writeJson(customerBookDocument.path, emptyList(customerBookDocument, time));
+    await this.writeJson(orderLibraryDocument.path, emptyList(orderLibraryDocument, time));
+    await this.storage.mkdir(casesFolder);
+    return settings;
+  }
+
+  async saveSettings(settings: Settings, now?: string): Promise<Settings> {
+    const stored = await this.loadSettings();
+    if (stored && stampOf(stored) > settings.updatedAt) {
+      throw conflict('設定已被其他裝置修改，請重新載入');
+    }
+    const saved = { ...settings, updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)) };
+    await this.writeJson(settingsPath, saved);
+    return saved;
+  }
+
+  private async loadList(document: ListDocument): Promise<Json> {
+    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    return stored ?? emptyList(document, '');
+  }
+
+  // Fields of the document that this version does not know are kept.
+  private async saveList(
+    document: ListDocument,
+    list: unknown[],
+    expected: string,
+    now?: string,
+  ): Promise<Json> {
+    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    if (stampOf(stored) > expected) throw conflict(document.conflictMessage);
+    const saved = {
+      ...stored,
+      schemaVersion: currentSchemaVersion,
+      [document.key]: list,
+      updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)),
+    };
+    await this.writeJson(document.path, saved);
+    return saved;
+  }
+
+  // Read, change one element, save against the stamp just read: changes other computers saved to
+  // other elements before the read are kept.
+  private async upsertListElement<T extends { id: string }>(
+    document: ListDocument,
+    element: T,
+    now?: string,
+  ): Promise<T> {
+    const current = await this.loadList(document);
+    const currentList = current[document.key] as { id: string }[];
+    const stored = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
+    const index = currentList.findIndex((item) => item.id === element.id);
+    const list =
+      index === -1
+        ? [...currentList, stored]
+        : currentList.map((item, i) => (i === index ? stored : item));
+    await this.saveList(document, list, stampOf(current), stored.updatedAt);
+    return stored;
+  }
+
+  async loadCustomers(): Promise<CustomerBook> {
+    return (await this.loadList(customerBookDocument)) as CustomerBook;
+  }
+
+  async saveCustomers(
+    customers: Customer[],
+    expectedUpdatedAt: string,
+    now?: string,
+  ): Promise<CustomerBook> {
+    return (await this.saveList(
+      customerBookDocument,
+      customers,
+      expectedUpdatedAt,
+      now,
+    )) as CustomerBook;
+  }
+
+  upsertCustomer(customer: Customer, now?: string): Promise<Customer> {
+    return this.upsertListElement(customerBookDocument, customer, now);
+  }
+
+  async loadOrderLibrary(): Promise<OrderLibrary> {
+    return (await this.loadList(orderLibraryDocument)) as OrderLibrary;
+  }
+
+  async saveOrderLibrary(
+    items: OrderLibraryItem[],
+    expectedUpdatedAt: string,
+    now?: string,
+  ): Promise<OrderLibrary> {
+    return (await this.saveList(
+      orderLibraryDocument,
+      items,
+      expectedUpdatedAt,
+      now,
+    )) as OrderLibrary;
+  }
+
+  upsertOrderLibraryItem(item: OrderLibraryItem, now?: string): Promise<OrderLibraryItem> {
+    return this.upsertListElement(orderLibraryDocument, item, now);
+  }
+
+  async deleteOrderLibraryItem(id: string, now?: string): Promise<OrderLibrary> {
+    const current = await this.loadOrderLibrary();
+    const items = current.items.filter((item) => item.id !== id);
+    return this.saveOrderLibrary(items, stampOf(current), now);
+  }
+
+  casePath(folder: string, path: string): string {
+    return `${casesFolder}/${folder}/${path}`;
+  }
+
+  private async readCase(folder: string): Promise<CaseRecord | null> {
+    const path = this.casePath(folder, caseFileName);
+    return (await this.readJson(
+      path,
+      `${folder}/${caseFileName}`,
+      isCaseShape,
+    )) as CaseRecord | null;
+  }
+
+  async listCases(): Promise<CaseEntry[]> {
+    const folders = await this.storage.listDirs(casesFolder);
+    const reads = await Promise.allSettled(folders.map((folder) => this.readCase(folder)));
+    const entries: CaseEntry[] = [];
+    // The first broken file in folder order is the one named, however the reads finished.
+    for (const [i, read] of reads.entries()) {
+      if (read.status === 'rejected') throw read.reason;
+      if (read.value) entries.push({ folder: folders[i] as string, record: read.value });
+    }
+    // Equal stamps keep folder order.
+    return entries.sort((a, b) => {
+      const [stampA, stampB] = [stampOf(a.record), stampOf(b.record)];
+      return stampA === stampB ? 0 : stampA > stampB ? -1 : 1;
+    });
+  }
+
+  async findCaseFolder(caseId: string): Promise<string | null> {
+    const folders = await this.storage.listDirs(casesFolder);
+    return folders.find((folder) => folder === caseId || folder.startsWith(`${caseId}_`)) ?? null;
+  }
+
+  async loadCase(caseId: string): Promise<CaseEntry | null> {
+    const folder = await this.findCaseFolder(caseId);
+    if (folder === null) return null;
+    const record = await this.readCase(folder);
+    return record ? { folder, record } : null;
+  }
+
+  async nextCaseId(prefix: string, date: Date = new Date()): Promise<string> {
+    const folders = await this.storage.listDirs(casesFolder);
+    const last = folders.reduce((highest, folder) => Math.max(highest, sequenceOf(folder)), 0);
+    return `${prefix}-${localDate(date)}-${String(last + 1).padStart(4, '0')}`;
+  }
+
+  async saveCase(
+    record: CaseRecord,
+    customerName: string,
+    expectedUpdatedAt: string | null,
+    now?: string,
+  ): Promise<CaseEntry> {
+    const existingFolder = await this.findCaseFolder(record.id);
+    const stored = existingFolder === null ? null : await this.readCase(existingFolder);
+    if (stored && expectedUpdatedAt !== null && stampOf(stored) > expectedUpdatedAt) {
+      throw conflict(`案件 ${record.id} 已被其他裝置修改，請重新載入後再存`);
+    }
+    if (stored && expectedUpdatedAt === null) throw conflict(`案號 ${record.id} 已存在`);
+    // A matching folder without case.json is reused, so that the number keeps finding its case.
+    const folder = existingFolder ?? caseFolderName(record.id, customerName);
+    const saved = { ...record, updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)) };
+    await this.writeJson(this.casePath(folder, caseFileName), saved);
+    return { folder, record: saved };
+  }
+
+  async deleteCase(caseId: string): Promise<void> {
+    const folder = await this.findCaseFolder(caseId);
+    if (folder !== null) await this.storage.remove(`${casesFolder}/${folder}`);
+  }
+
+  async writeCaseFile(
+    folder: string,
+    subfolder: CaseFileFolder,
+    wantedName: string,
+    bytes: Uint8Array,
+  ): Promise<string> {
+    const cleaned = cleanFileName(wantedName);
+    const taken = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
+    let name = cleaned;
+    for (let n = 2; taken.has(name); n++) name = numberedFileName(cleaned, n);
+    const relativePath = `${subfolder}/${name}`;
+    await this.storage.writeBytes(this.casePath(folder, relativePath), bytes);
+    return relativePath;
+  }
+
+  readCaseFile(folder: string, path: string): Promise<Uint8Array | null> {
+    return this.storage.readBytes(this.casePath(folder, path));
+  }
+
+  removeCaseFile(folder: string, path: string): Promise<void> {
+    return this.storage.remove(this.casePath(folder, path));
+  }
+}
+
+function emptyList(document: ListDocument, updatedAt: string): Json {
+  return { schemaVersion: currentSchemaVersion, [document.key]: [], updatedAt };
+}
