@@ -4,6 +4,7 @@
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
+import vm from 'node:vm';
 import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
 import { generateDataFolder } from './generate.mjs';
@@ -33,7 +34,8 @@ async function floor(root) {
 
 const code = await coreBundle();
 globalThis.window = globalThis;
-(0, eval)(code);
+// The same bundle the page runs builds the fixture folders here.
+vm.runInThisContext(code);
 const core = globalThis.vcmCore;
 
 const host = await startHost();
