@@ -72,7 +72,7 @@ describe('windowQuoteItem', () => {
       why: 'a decimal size',
     },
     { fields: { widthCm: 180 }, spec: '一般窗', why: 'a width without a height' },
-  ] as const)('curtain spec with $why is $spec', ({ fields, spec }) => {
+  ] as const)('a curtain item with $why is described as $spec', ({ fields, spec }) => {
     expect(windowQuoteItem(curtainWindow(fields), true).spec).toBe(spec);
   });
 
@@ -81,7 +81,7 @@ describe('windowQuoteItem', () => {
     { fields: { widthCm: 300, heightCm: 250, note: ' 拆舊櫃 ' }, spec: '300×250cm／拆舊櫃' },
     { fields: { curtainType: 'roller', note: '' }, spec: '' },
   ] as const)(
-    'a generic item with $fields has the spec "$spec" and unit 式',
+    'a generic item with $fields is described as "$spec" with unit 式',
     ({ fields, spec }) => {
       const item = windowQuoteItem(curtainWindow(fields), false);
       expect([item.spec, item.unit]).toEqual([spec, '式']);
