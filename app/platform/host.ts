@@ -1,24 +1,2 @@
-// The only module allowed to touch the desktop host's bridge; everything else goes through here.
-
-export type HostBridge = {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-};
-
-export const NOT_DESKTOP_MESSAGE = '此功能只在桌面程式中提供';
-
-export function hostBridge(): HostBridge | undefined {
-  if (typeof window === 'undefined') return undefined;
-  const bridge = window.__HOST_INTERNALS__;
-  // Guard against a half-initialised or foreign object under the same name.
-  return bridge && typeof bridge.invoke === 'function' ? bridge : undefined;
-}
-
-export function isDesktop(): boolean {
-  return hostBridge() !== undefined;
-}
-
-export async function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  const bridge = hostBridge();
-  if (!bridge) throw new Error(NOT_DESKTOP_MESSAGE);
-  return (await bridge.invoke(cmd, args)) as T;
-}
+// The app's doorway to the desktop host; the bridge itself lives with storage, its main user.
+export { hostBridge, invoke, isDesktop, NOT_DESKTOP_MESSAGE } from '../../core/storage/host-bridge';

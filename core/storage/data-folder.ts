@@ -1,5 +1,5 @@
 // Which data folder to open: the picker, the phone's fixed folder, and the one remembered per computer.
-import { invoke as hostInvoke } from '../../app/platform/host';
+import { invoke as hostInvoke } from './host-bridge';
 import type { HostInvoke } from './native-storage';
 
 export const rememberedRootKey = 'vossara-case-manager:root';

@@ -1,6 +1,7 @@
 // One data folder on disk, reached through the host's file commands.
-import { invoke as hostInvoke } from '../../app/platform/host';
+
 import { checkPath, type FolderStorage, StorageError } from './folder-storage';
+import { invoke as hostInvoke } from './host-bridge';
 
 export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 

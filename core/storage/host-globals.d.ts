@@ -1,4 +1,4 @@
-import type { HostBridge } from './host';
+import type { HostBridge } from './host-bridge';
 
 declare global {
   interface Window {

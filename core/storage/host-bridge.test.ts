@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { hostBridge, invoke, isDesktop, NOT_DESKTOP_MESSAGE } from './host';
+import { hostBridge, invoke, isDesktop, NOT_DESKTOP_MESSAGE } from './host-bridge';
 
 describe('host bridge', () => {
   it('rejects with a readable message when there is no bridge', async () => {
@@ -16,7 +16,7 @@ describe('host bridge', () => {
   });
 
   it('passes host failures through unchanged', async () => {
-    const failure = new Error('資料庫已鎖定');
+    const failure = new Error('磁碟已滿');
     window.__HOST_INTERNALS__ = { invoke: () => Promise.reject(failure) };
     await expect(invoke('cases.save', {})).rejects.toBe(failure);
   });
