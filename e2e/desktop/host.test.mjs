@@ -1,12 +1,13 @@
 // The real program, driven through its web view: the bridge, the file
 // commands against a real folder, and the guards around them.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startHost } from './harness.mjs';
+import { executable, startHost } from './harness.mjs';
 
 describe('desktop host', () => {
   let host;
@@ -222,3 +223,35 @@ describe('desktop host across runs', () => {
     }
   });
 });
+
+describe('desktop host restart', () => {
+  test('restart ends the program and starts it again', async () => {
+    const host = await startHost();
+    const before = new Set(programPids());
+    let started = [];
+    try {
+      const answer = await host.invoke('plugin:process|restart', {}).catch(() => ({ ok: true }));
+      assert.equal(answer.ok, true, answer.error);
+      const deadline = Date.now() + 10000;
+      while (started.length === 0 && Date.now() < deadline) {
+        await new Promise((r) => setTimeout(r, 100));
+        started = programPids().filter((pid) => !before.has(pid));
+      }
+      assert.equal(started.length, 1, 'a new program process should be running');
+    } finally {
+      for (const pid of started) process.kill(pid, 'SIGTERM');
+      await host.stop();
+    }
+  });
+});
+
+function programPids() {
+  try {
+    return execFileSync('pgrep', ['-f', executable], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bridge/messages.hpp"
 #include "bridge/permissions.hpp"
 
 namespace vcm::platform {
@@ -22,10 +23,6 @@ std::optional<std::string> text_arg(const json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
-}
-
-std::string missing(const char* key, const std::string& cmd) {
-  return std::string("missing argument `") + key + "` for command `" + cmd + "`";
 }
 
 std::string take_error(GError* error) {
@@ -99,7 +96,7 @@ void GtkServices::pick_folder(const json& args, Respond respond) {
 
 void GtkServices::open_path(const json& args, const Respond& respond) {
   auto path = text_arg(args, "path");
-  if (!path) return respond(fail(missing("path", "plugin:opener|open_path")));
+  if (!path) return respond(fail(bridge::describe_missing_argument("path", "plugin:opener|open_path")));
   if (!g_path_is_absolute(path->c_str())) return respond(fail("path must be absolute"));
   GError* error = nullptr;
   char* uri = g_filename_to_uri(path->c_str(), nullptr, &error);
@@ -111,7 +108,7 @@ void GtkServices::open_path(const json& args, const Respond& respond) {
 
 void GtkServices::open_url(const json& args, const Respond& respond) {
   auto url = text_arg(args, "url");
-  if (!url) return respond(fail(missing("url", "plugin:opener|open_url")));
+  if (!url) return respond(fail(bridge::describe_missing_argument("url", "plugin:opener|open_url")));
   if (!bridge::is_allowed_url(*url))
     return respond(fail("command plugin:opener|open_url not allowed for this address"));
   GError* error = nullptr;
@@ -120,14 +117,19 @@ void GtkServices::open_url(const json& args, const Respond& respond) {
 }
 
 void GtkServices::restart(const Respond& respond) {
-  std::vector<char*> argv;
-  std::string self = "/proc/self/exe";
-  argv.push_back(self.data());
+  // Start whatever file now stands at our path: after an update that is the
+  // new program, while /proc/self/exe would still be the replaced one.
+  GError* error = nullptr;
+  char* link = g_file_read_link("/proc/self/exe", &error);
+  if (!link) return respond(fail(take_error(error)));
+  std::string self = link;
+  g_free(link);
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (self.ends_with(kDeleted)) self.resize(self.size() - kDeleted.size());
+
+  std::vector<char*> argv{self.data()};
   for (size_t i = 1; i < argv_.size(); ++i) argv.push_back(argv_[i].data());
   argv.push_back(nullptr);
-  // The exe link must be read before we go: once replaced by an update it
-  // names the new file, which is the point.
-  GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     return respond(fail(take_error(error)));
   }
