@@ -1,18 +1,13 @@
 // Times the bridge of the real desktop program against the floor of doing the
 // same file work natively in this process, in the same run.
 import { closeSync, fsyncSync, openSync, readFileSync, renameSync, writeSync } from 'node:fs';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import { startHost } from '../../e2e/desktop/harness.mjs';
+import { machineLoad, median } from '../stats.mjs';
 
 const SIZE = 10 * 1024 * 1024;
 const RUNS = Number(process.env.RUNS ?? 15);
 const SMALL_RUNS = 500;
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 function nativeFloor(dir, bytes) {
   const target = path.join(dir, 'native.bin');
@@ -81,11 +76,7 @@ try {
   if (bridge.failure) throw new Error(bridge.failure);
 
   const ms = (x) => `${x.toFixed(3)} ms`;
-  console.log(
-    `bridge benchmark: 10 MiB file, ${RUNS} runs each, medians; load ${loadavg()
-      .map((l) => l.toFixed(2))
-      .join(' ')}`,
-  );
+  console.log(`bridge benchmark: 10 MiB file, ${RUNS} runs each, medians; load ${machineLoad()}`);
   console.log(
     `  write+flush  bridge ${ms(bridge.write)}  native ${ms(floor.write)}  ratio ${(bridge.write / floor.write).toFixed(2)}x  (goal ≤ 5x)`,
   );

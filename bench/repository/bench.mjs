@@ -2,18 +2,15 @@
 // the real desktop program, against the floor of one process reading and
 // parsing the same files directly, in the same run.
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
-import { loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import vm from 'node:vm';
 import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
+import { machineLoad, median } from '../stats.mjs';
 import { generateDataFolder } from './generate.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 7);
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 async function floor(root) {
   const times = [];
@@ -42,11 +39,7 @@ const host = await startHost();
 const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-'));
 try {
   await host.browser.execute(code);
-  console.log(
-    `repository benchmark: ${RUNS} runs each, medians; load ${loadavg()
-      .map((l) => l.toFixed(2))
-      .join(' ')}`,
-  );
+  console.log(`repository benchmark: ${RUNS} runs each, medians; load ${machineLoad()}`);
   for (const count of [100, 1000]) {
     const root = path.join(work, `cases-${count}`);
     await generateDataFolder(core, root, count);
