@@ -203,7 +203,6 @@ export class CaseRepository {
     return stored ?? emptyList(document, '');
   }
 
-  // Fields of the document that this version does not know are kept.
   private async saveList(
     document: ListDocument,
     list: unknown[],
@@ -212,6 +211,16 @@ export class CaseRepository {
   ): Promise<Json> {
     const stored = await this.readJson(document.path, document.path, isListShape(document));
     if (stampOf(stored) > expected) throw conflict(document.conflictMessage);
+    return this.writeList(document, stored, list, now);
+  }
+
+  // Fields of the document that this version does not know are kept.
+  private async writeList(
+    document: ListDocument,
+    stored: Json | null,
+    list: unknown[],
+    now?: string,
+  ): Promise<Json> {
     const saved = {
       ...stored,
       schemaVersion: currentSchemaVersion,
@@ -222,23 +231,24 @@ export class CaseRepository {
     return saved;
   }
 
-  // Read, change one element, save against the stamp just read: changes other computers saved to
-  // other elements before the read are kept.
+  // Read, change one element, write back what was read: changes other
+  // computers saved to other elements before the read are kept.
   private async upsertListElement<T extends { id: string }>(
     document: ListDocument,
     element: T,
     now?: string,
   ): Promise<T> {
-    const current = await this.loadList(document);
+    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    const current = stored ?? emptyList(document, '');
     const currentList = current[document.key] as { id: string }[];
-    const stored = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
+    const updated = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
     const index = currentList.findIndex((item) => item.id === element.id);
     const list =
       index === -1
-        ? [...currentList, stored]
-        : currentList.map((item, i) => (i === index ? stored : item));
-    await this.saveList(document, list, stampOf(current), stored.updatedAt);
-    return stored;
+        ? [...currentList, updated]
+        : currentList.map((item, i) => (i === index ? updated : item));
+    await this.writeList(document, stored, list, updated.updatedAt);
+    return updated;
   }
 
   async loadCustomers(): Promise<CustomerBook> {
@@ -284,9 +294,10 @@ export class CaseRepository {
   }
 
   async deleteOrderLibraryItem(id: string, now?: string): Promise<OrderLibrary> {
-    const current = await this.loadOrderLibrary();
-    const items = current.items.filter((item) => item.id !== id);
-    return this.saveOrderLibrary(items, stampOf(current), now);
+    const document = orderLibraryDocument;
+    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    const items = ((stored?.items ?? []) as OrderLibraryItem[]).filter((item) => item.id !== id);
+    return (await this.writeList(document, stored, items, now)) as OrderLibrary;
   }
 
   casePath(folder: string, path: string): string {
