@@ -46,6 +46,25 @@ export function productKey(item: ProductFields): string {
   return JSON.stringify([item.brand, item.series, item.productCode, item.colorCode]);
 }
 
+type ConvertedRow = { item: Readonly<OrderLibraryItem>; key: string };
+
+// The whole folder is reloaded after every save, and each reload merges the
+// same catalogue again: convert its rows once. The items are frozen because
+// every merge hands out the same objects.
+const convertedRows = new WeakMap<readonly CatalogueItem[], ConvertedRow[]>();
+
+function convertOnce(catalogue: readonly CatalogueItem[]): ConvertedRow[] {
+  let rows = convertedRows.get(catalogue);
+  if (!rows) {
+    rows = catalogue.map((row) => ({
+      item: Object.freeze(catalogueToLibraryItem(row)),
+      key: productKey(row),
+    }));
+    convertedRows.set(catalogue, rows);
+  }
+  return rows;
+}
+
 // A stored item hides the catalogue row it was saved from (same id) or one entered by hand for
 // the same product (same key); the rest of the catalogue follows the stored items.
 export function mergeCatalogue(
@@ -55,8 +74,8 @@ export function mergeCatalogue(
   const ids = new Set(stored.map((item) => item.id));
   const keys = new Set(stored.map(productKey));
   const merged = [...stored];
-  for (const row of catalogue) {
-    if (!ids.has(row.id) && !keys.has(productKey(row))) merged.push(catalogueToLibraryItem(row));
+  for (const { item, key } of convertOnce(catalogue)) {
+    if (!ids.has(item.id) && !keys.has(key)) merged.push(item);
   }
   return merged;
 }

@@ -68,16 +68,23 @@ try {
             loads.push(performance.now() - t);
             cases = list.length;
           }
-          // The page clock is coarse; time merges in a batch.
-          const batch = 50;
-          const t = performance.now();
-          for (let i = 0; i < batch; i++) {
-            const merged = c.mergeCatalogue([], catalogue);
+          const mergeAndGroup = (rows) => {
+            const merged = c.mergeCatalogue([], rows);
             for (const brand of c.brandGroups(merged)) c.groupInOrder(brand.items, c.categoryOf);
-          }
+          };
+          // The first merge of a catalogue converts its rows; reloads reuse them.
+          const fresh = c.syntheticCatalogue();
+          let t = performance.now();
+          mergeAndGroup(fresh);
+          const firstMerge = performance.now() - t;
+          // The page clock is coarse; time repeated merges in a batch.
+          const batch = 50;
+          t = performance.now();
+          for (let i = 0; i < batch; i++) mergeAndGroup(fresh);
           done({
             load: med(loads),
             cases,
+            firstMerge,
             merge: (performance.now() - t) / batch,
             rows: catalogue.length,
           });
@@ -92,7 +99,7 @@ try {
     );
     if (count === 1000) {
       console.log(
-        `  merge + grouping of ${page.rows} catalogue rows: ${page.merge.toFixed(2)} ms  (goal < 5 ms)`,
+        `  merge + grouping of ${page.rows} catalogue rows: first ${page.firstMerge.toFixed(0)} ms, then ${page.merge.toFixed(2)} ms per reload  (goal < 5 ms)`,
       );
     }
   }
