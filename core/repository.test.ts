@@ -8,8 +8,14 @@ import { MemoryStorage } from './storage/memory-storage';
 // 02:00 UTC on the given day of September 2026, plus some milliseconds.
 const at = (day: number, ms = 0) => new Date(Date.UTC(2026, 8, day, 2, 0, 0, ms)).toISOString();
 
-function setup() {
-  const storage = new MemoryStorage();
+// Listings of the desktop host leave out names that begin with ".".
+class HostListingStorage extends MemoryStorage {
+  override async listFiles(path: string): Promise<string[]> {
+    return (await super.listFiles(path)).filter((name) => !name.startsWith('.'));
+  }
+}
+
+function setup(storage = new MemoryStorage()) {
   const clock = { now: at(1) };
   const repository = new CaseRepository(storage, () => clock.now);
   return { storage, repository, clock };
@@ -526,14 +532,18 @@ describe('case files', () => {
   ] as const)(
     'are stored in %s under clean names that never overwrite: %j',
     async (subfolder, names, paths) => {
-      const { repository } = setup();
-      const stored = [];
-      for (const [i, name] of names.entries()) {
-        stored.push(await repository.writeCaseFile('VSC-1', subfolder, name, Uint8Array.from([i])));
-      }
-      expect(stored).toEqual(paths);
-      for (const [i, path] of paths.entries()) {
-        expect(await repository.readCaseFile('VSC-1', path)).toEqual(Uint8Array.from([i]));
+      for (const storage of [new MemoryStorage(), new HostListingStorage()]) {
+        const { repository } = setup(storage);
+        const stored = [];
+        for (const [i, name] of names.entries()) {
+          stored.push(
+            await repository.writeCaseFile('VSC-1', subfolder, name, Uint8Array.from([i])),
+          );
+        }
+        expect(stored).toEqual(paths);
+        for (const [i, path] of paths.entries()) {
+          expect(await repository.readCaseFile('VSC-1', path)).toEqual(Uint8Array.from([i]));
+        }
       }
     },
   );

@@ -378,9 +378,14 @@ export class CaseRepository {
     bytes: Uint8Array,
   ): Promise<string> {
     const cleaned = cleanFileName(wantedName);
-    const taken = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
+    const listed = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
+    // The host's listings leave out names that begin with "."; ask for those one by one.
+    const isTaken = async (name: string) =>
+      listed.has(name) ||
+      (name.startsWith('.') &&
+        (await this.storage.exists(this.casePath(folder, `${subfolder}/${name}`))));
     let name = cleaned;
-    for (let n = 2; taken.has(name); n++) name = numberedFileName(cleaned, n);
+    for (let n = 2; await isTaken(name); n++) name = numberedFileName(cleaned, n);
     const relativePath = `${subfolder}/${name}`;
     await this.storage.writeBytes(this.casePath(folder, relativePath), bytes);
     return relativePath;
