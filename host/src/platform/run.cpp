@@ -33,14 +33,31 @@ std::string data_dir(const char* base, const std::string& identifier) {
   return out;
 }
 
-void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Reply& r) {
-  nlohmann::json envelope =
-      r.ok ? nlohmann::json{{"ok", true}, {"value", r.value}} : nlohmann::json{{"ok", false}, {"error", r.error}};
+// Texts (a whole case.json) become JS strings directly: going through JSON
+// would escape them here only for JavaScriptCore to parse them back.
+JSCValue* to_js(JSCContext* context, const nlohmann::json& value) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* js = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    return js;
+  }
   // The page's strings may hold invalid UTF-16 halves; replace, never throw.
-  std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  std::string json = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return jsc_value_new_from_json(context, json.c_str());
+}
+
+void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Reply& r) {
+  JSCValue* envelope = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* ok = jsc_value_new_boolean(context, r.ok);
+  JSCValue* payload = r.ok ? to_js(context, r.value) : to_js(context, r.error);
+  jsc_value_object_set_property(envelope, "ok", ok);
+  jsc_value_object_set_property(envelope, r.ok ? "value" : "error", payload);
+  webkit_script_message_reply_return_value(reply, envelope);
+  g_object_unref(payload);
+  g_object_unref(ok);
+  g_object_unref(envelope);
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
