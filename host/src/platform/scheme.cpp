@@ -1,6 +1,7 @@
 #include "platform/scheme.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bridge/binary_route.hpp"
@@ -27,17 +28,29 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   g_bytes_unref(bytes);
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
+// The whole body, or nullopt with `error` set: a body cut short must never
+// reach the file as if it were complete.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::string& error) {
   std::string body;
   GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
   if (in == nullptr) return body;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (goffset length = soup_message_headers_get_content_length(headers); length > 0) {
+      body.reserve(static_cast<size_t>(length));
+    }
+  }
   char buffer[64 * 1024];
-  for (;;) {
-    gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
+  GError* failure = nullptr;
+  gssize n;
+  while ((n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, &failure)) > 0) {
     body.append(buffer, static_cast<size_t>(n));
   }
   g_object_unref(in);
+  if (n < 0) {
+    error = failure ? failure->message : "the request body could not be read";
+    g_clear_error(&failure);
+    return std::nullopt;
+  }
   return body;
 }
 
@@ -58,8 +71,10 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     std::string m = method ? method : "GET";
-    std::string body = m == "POST" ? read_body(request) : std::string();
-    bridge::HttpResponse r = bridge::handle_binary_route(m, path, query, body);
+    std::string error;
+    std::optional<std::string> body = m == "POST" ? read_body(request, error) : std::string();
+    if (!body) return finish(request, 500, "text/plain; charset=utf-8", error);
+    bridge::HttpResponse r = bridge::handle_binary_route(m, path, query, *body);
     return finish(request, r.status, r.content_type, std::move(r.body));
   }
 
