@@ -3,6 +3,7 @@ import type { OrderLibraryItem } from '../quotes/order-library';
 import { newCaseRecord, newCaseWindow, newCustomer, newSettings } from './builders';
 import type { CaseRecord, Settings } from './records';
 import { CaseRepository, caseFolderName, toJsonText } from './repository';
+import { StorageError } from './storage/folder-storage';
 import { MemoryStorage } from './storage/memory-storage';
 
 // 02:00 UTC on the given day of September 2026, plus some milliseconds.
@@ -79,6 +80,52 @@ describe('setting up a folder', () => {
     });
     expect((await repository.loadSettings())?.companyName).toBe('沃莎設計');
     expect(await storage.readText('customers.json')).toBe(before);
+  });
+
+  test('stores the choices and the logo with the first settings document', async () => {
+    const { storage, repository } = setup();
+    const choices = {
+      industry: 'generic',
+      caseNumberPrefix: 'ABX12',
+      statusLabels: { measured: '已勘場' },
+      hiddenStatuses: ['cancelled' as const],
+      assignees: ['小林'],
+      factories: ['大同窗簾'],
+    };
+    const logo = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
+    const settings = await repository.initialize('沃莎設計', at(2), choices, logo);
+    expect(settings).toMatchObject({ ...choices, logoPath: 'logo.png', createdAt: at(2) });
+    expect(JSON.parse((await storage.readText('settings.json')) ?? '')).toEqual(settings);
+    expect(await repository.readLogo('logo.png')).toEqual(logo);
+  });
+
+  test('without a logo or choices the defaults stand and no logo.png is written', async () => {
+    const { storage, repository } = setup();
+    const settings = await repository.initialize('沃莎設計', at(2), { industry: undefined });
+    expect(settings).toEqual(newSettings('沃莎設計', at(2)));
+    expect(await storage.exists('logo.png')).toBe(false);
+  });
+
+  test('keeps a customer book and library that a half-synced folder already holds', async () => {
+    const { storage, repository } = setup();
+    const customers = `{"schemaVersion":1,"customers":[{"id":"c1","name":"王小姐"}],"updatedAt":"${at(1)}"}`;
+    await storage.writeText('customers.json', customers);
+    await repository.initialize('沃莎設計', at(2));
+    expect(await storage.readText('customers.json')).toBe(customers);
+    expect((await repository.loadOrderLibrary()).updatedAt).toBe(at(2));
+  });
+
+  test('a setup that fails before the settings are written leaves the folder not set up', async () => {
+    const { storage, repository } = setup(
+      new (class extends MemoryStorage {
+        override async mkdir(): Promise<void> {
+          throw new StorageError('磁碟已滿', 'io');
+        }
+      })(),
+    );
+    await expect(repository.initialize('沃莎設計')).rejects.toThrow('磁碟已滿');
+    expect(await storage.exists('settings.json')).toBe(false);
+    expect(await repository.isInitialized()).toBe(false);
   });
 
   test('a folder set up only part way reads its missing documents as empty', async () => {

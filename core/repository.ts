@@ -29,7 +29,15 @@ export type CaseEntry = {
 
 export type CaseFileFolder = 'photos' | 'attachments';
 
+export type SetupChoices = Partial<
+  Pick<
+    Settings,
+    'industry' | 'caseNumberPrefix' | 'statusLabels' | 'hiddenStatuses' | 'assignees' | 'factories'
+  >
+>;
+
 const settingsPath = 'settings.json';
+const logoFileName = 'logo.png';
 const casesFolder = 'cases';
 const caseFileName = 'case.json';
 
@@ -177,15 +185,43 @@ export class CaseRepository {
     return (await this.readJson(settingsPath, settingsPath, isSettingsShape)) as Settings | null;
   }
 
-  async initialize(companyName: string, now?: string): Promise<Settings> {
+  // Writes the user's choices with the first settings document, so that a setup that fails half
+  // way never leaves a folder that looks set up. Documents a half-synced folder already holds are
+  // kept, and settings.json, whose presence marks the folder as set up, comes last.
+  async initialize(
+    companyName: string,
+    now?: string,
+    choices: SetupChoices = {},
+    logo?: Uint8Array,
+  ): Promise<Settings> {
     if (await this.isInitialized()) throw conflict('此資料夾已經初始化過');
     const time = now ?? this.clock();
-    const settings = newSettings(companyName, time);
-    await this.writeJson(settingsPath, settings);
-    await this.writeJson(customerBookDocument.path, emptyList(customerBookDocument, time));
-    await this.writeJson(orderLibraryDocument.path, emptyList(orderLibraryDocument, time));
+    const chosen = Object.fromEntries(
+      Object.entries(choices).filter(([, value]) => value !== undefined),
+    );
+    const settings: Settings = { ...newSettings(companyName, time), ...chosen };
+    if (logo) settings.logoPath = await this.writeLogo(logo);
+    for (const document of [customerBookDocument, orderLibraryDocument]) {
+      if (!(await this.storage.exists(document.path))) {
+        await this.writeJson(document.path, emptyList(document, time));
+      }
+    }
     await this.storage.mkdir(casesFolder);
+    await this.writeJson(settingsPath, settings);
     return settings;
+  }
+
+  readLogo(logoPath: string): Promise<Uint8Array | null> {
+    return this.storage.readBytes(logoPath);
+  }
+
+  async writeLogo(bytes: Uint8Array): Promise<string> {
+    await this.storage.writeBytes(logoFileName, bytes);
+    return logoFileName;
+  }
+
+  removeLogo(): Promise<void> {
+    return this.storage.remove(logoFileName);
   }
 
   async saveSettings(settings: Settings, now?: string): Promise<Settings> {
