@@ -1,0 +1,16 @@
+export { Badge, type BadgeProps, type BadgeTone } from './Badge';
+export { Button, type ButtonProps, type ButtonVariant } from './Button';
+export { Dialog, type DialogProps } from './Dialog';
+export { EmptyState, type EmptyStateProps } from './EmptyState';
+export { Field, type FieldProps } from './Field';
+export {
+  Select,
+  type SelectProps,
+  TextArea,
+  type TextAreaProps,
+  TextInput,
+  type TextInputProps,
+} from './inputs';
+export { Selectable, type SelectableProps } from './Selectable';
+export { ShortDate, type ShortDateProps } from './ShortDate';
+export { parseStoredDate, shortDate } from './short-date';
