@@ -1,0 +1,67 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openExternal } from './opener';
+
+function fakeBridge(impl: () => Promise<unknown> = async () => null) {
+  const invoke = vi.fn(impl);
+  window.__HOST_INTERNALS__ = { invoke };
+  return invoke;
+}
+
+describe('openExternal', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    'https://line.me/R/ti/p/@someone',
+    'http://example.com/a?b=1',
+    'mailto:help@example.com',
+    'tel:+886212345678',
+  ])('hands %s to the host opener unchanged and opens no window', async (url) => {
+    const invoke = fakeBridge();
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+
+    await openExternal(url);
+
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('plugin:opener|open_url', { url });
+    expect(open).not.toHaveBeenCalled();
+  });
+
+  it('passes on the host refusing the address', async () => {
+    fakeBridge(async () => {
+      throw 'command plugin:opener|open_url not allowed for this address';
+    });
+
+    await expect(openExternal('https://example.com/')).rejects.toBe(
+      'command plugin:opener|open_url not allowed for this address',
+    );
+  });
+
+  it.each([
+    ['https://example.com/', ['https://example.com/', '_blank', 'noopener,noreferrer']],
+    ['mailto:help@example.com', ['mailto:help@example.com', '_self']],
+    ['tel:0212345678', ['tel:0212345678', '_self']],
+  ])('in a plain browser opens %s with window.open', async (url, args) => {
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+
+    await openExternal(url);
+
+    expect(open.mock.calls).toStrictEqual([args]);
+  });
+
+  it.each([
+    'javascript:alert(1)',
+    'file:///etc/passwd',
+    'app://localhost/index.html',
+    'line.me/R/ti/p/@someone',
+    '',
+  ])('refuses %j without reaching the host or the browser', async (url) => {
+    const invoke = fakeBridge();
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+
+    await expect(openExternal(url)).rejects.toThrow('無法開啟這個位址');
+
+    expect(invoke).not.toHaveBeenCalled();
+    expect(open).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,33 @@
+import { invoke, isDesktop } from './host';
+
+// The host's opener accepts only these; refusing others here keeps a bad address from ever
+// reaching window.open as a script URL.
+const EXTERNAL_PROTOCOLS = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+
+// Opens a web, mail or phone address in the system's default application (a new tab in a
+// plain browser).
+export async function openExternal(url: string): Promise<void> {
+  const protocol = protocolOf(url);
+  if (!protocol || !EXTERNAL_PROTOCOLS.has(protocol)) {
+    throw new Error(`無法開啟這個位址：${url}`);
+  }
+  if (isDesktop()) {
+    await invoke('plugin:opener|open_url', { url });
+    return;
+  }
+  if (protocol === 'http:' || protocol === 'https:') {
+    window.open(url, '_blank', 'noopener,noreferrer');
+  } else {
+    // Mail and phone addresses hand off to the system without leaving the page; a new tab
+    // would only stay behind empty.
+    window.open(url, '_self');
+  }
+}
+
+function protocolOf(url: string): string | undefined {
+  try {
+    return new URL(url).protocol;
+  } catch {
+    return undefined;
+  }
+}
