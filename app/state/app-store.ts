@@ -1,0 +1,356 @@
+// The page's one shared state: which folder is open, what it holds, and every change to it.
+// No React here; AppProvider subscribes to it.
+import { newCaseRecord } from '../../core/builders';
+import { seedDemo } from '../../core/demo';
+import type { CaseRecord, Customer, Industry, Settings } from '../../core/records';
+import { type CaseEntry, CaseRepository } from '../../core/repository';
+import {
+  type FolderStorage,
+  isStorageError,
+  StorageError,
+} from '../../core/storage/folder-storage';
+import type { CatalogueItem } from '../../quotes/catalogue';
+import type { OrderLibraryItem } from '../../quotes/order-library';
+import { type FolderData, loadFolder } from './load-folder';
+
+export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';
+export const demoRoot = '示範資料（記憶體）';
+
+export type ToastKind = 'info' | 'error';
+export type Toast = { id: number; kind: ToastKind; text: string };
+
+export type SetupInput = {
+  companyName: string;
+  industry?: string;
+  caseNumberPrefix?: string;
+  logo?: Blob | null;
+  statusLabels?: Settings['statusLabels'];
+  hiddenStatuses?: Settings['hiddenStatuses'];
+  assignees?: string[];
+  factories?: string[];
+};
+
+export type NewCaseInput = {
+  customerId: string;
+  title: string;
+  address: string;
+  assignedTo: string;
+};
+
+export type AppData = {
+  desktop: boolean;
+  root: string | null;
+  ready: boolean;
+  initialized: boolean;
+  settings: Settings | null;
+  customers: Customer[];
+  cases: CaseEntry[];
+  orderLibrary: OrderLibraryItem[];
+  toasts: Toast[];
+  repo: CaseRepository | null;
+  logoUrl: string | null;
+};
+
+export type AppActions = {
+  notify(text: string, kind?: ToastKind): void;
+  chooseRoot(): Promise<void>;
+  openRoot(root: string): Promise<void>;
+  closeRoot(): void;
+  initialize(input: SetupInput): Promise<void>;
+  setLogo(file: Blob | null): Promise<void>;
+  refresh(): Promise<void>;
+  saveSettings(settings: Settings): Promise<void>;
+  upsertCustomer(customer: Customer): Promise<Customer>;
+  upsertOrderLibraryItem(item: OrderLibraryItem): Promise<OrderLibraryItem>;
+  deleteOrderLibraryItem(id: string): Promise<void>;
+  createCase(input: NewCaseInput): Promise<CaseEntry>;
+  saveCase(record: CaseRecord, patch: Partial<CaseRecord>): Promise<CaseEntry>;
+  deleteCase(caseId: string): Promise<void>;
+};
+
+export type AppState = AppData & AppActions;
+
+// Everything the state needs from the world, so that tests can stand in for the host.
+export type AppEnvironment = {
+  desktop: boolean;
+  mobile: boolean;
+  query: URLSearchParams;
+  storageFor(root: string): FolderStorage;
+  pickFolder(): Promise<string | null>;
+  mobileRoot(): Promise<string | null>;
+  readRememberedRoot(): string | null;
+  rememberRoot(root: string | null): void;
+  catalogue: readonly CatalogueItem[];
+  logoUrls: { create(bytes: Uint8Array): string; release(url: string): void };
+  clock?: () => string;
+  today(): Date;
+};
+
+const noticeLifetime: Record<ToastKind, number> = { info: 3000, error: 6000 };
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === 'string' ? error : '';
+}
+
+const sameBytes = (a: Uint8Array, b: Uint8Array) =>
+  a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+function demoIndustry(query: URLSearchParams): Industry {
+  return query.get('industry') === 'generic' ? 'generic' : 'curtain';
+}
+
+const closedFolder = {
+  root: null,
+  initialized: false,
+  settings: null,
+  customers: [],
+  cases: [],
+  orderLibrary: [],
+  repo: null,
+  logoUrl: null,
+} satisfies Partial<AppData>;
+
+export class AppStore {
+  private state: AppData;
+  private readonly listeners = new Set<() => void>();
+  private readonly env: AppEnvironment;
+  private lastToastId = 0;
+  private logoBytes: Uint8Array | null = null;
+  readonly actions: AppActions;
+
+  constructor(env: AppEnvironment) {
+    this.env = env;
+    this.state = { ...closedFolder, desktop: env.desktop, ready: false, toasts: [] };
+    this.actions = {
+      notify: (text, kind = 'info') => this.notify(text, kind),
+      chooseRoot: () => this.chooseRoot(),
+      openRoot: (root) => this.openRoot(root),
+      closeRoot: () => this.closeRoot(),
+      initialize: (input) => this.initialize(input),
+      setLogo: (file) => this.setLogo(file),
+      refresh: () => this.refresh(),
+      saveSettings: async (settings) => {
+        await this.run((repo) => repo.saveSettings(settings));
+        this.notify('設定已儲存');
+      },
+      upsertCustomer: (customer) => this.run((repo) => repo.upsertCustomer(customer)),
+      upsertOrderLibraryItem: (item) => this.run((repo) => repo.upsertOrderLibraryItem(item)),
+      deleteOrderLibraryItem: async (id) => {
+        await this.run((repo) => repo.deleteOrderLibraryItem(id));
+        this.notify('下單品項已刪除');
+      },
+      createCase: (input) => this.createCase(input),
+      saveCase: (record, patch) =>
+        this.run((repo) =>
+          repo.saveCase(
+            {
+              ...record,
+              ...patch,
+              id: record.id,
+              schemaVersion: record.schemaVersion,
+              createdAt: record.createdAt,
+              updatedAt: record.updatedAt,
+            },
+            '',
+            record.updatedAt,
+          ),
+        ),
+      deleteCase: async (caseId) => {
+        await this.run((repo) => repo.deleteCase(caseId));
+        this.notify('案件已刪除');
+      },
+    };
+  }
+
+  getSnapshot = (): AppData => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(changes: Partial<AppData>): void {
+    this.state = { ...this.state, ...changes };
+    for (const listener of this.listeners) listener();
+  }
+
+  // Start-up: the phone's own folder, else the folder this computer remembers, else the demo
+  // when the address asks for it in a browser, else the setup wizard.
+  async start(): Promise<void> {
+    const { desktop, mobile, query } = this.env;
+    let remembered: string | null = null;
+    try {
+      remembered = this.env.readRememberedRoot();
+    } catch {
+      remembered = null;
+    }
+    if (desktop && mobile) {
+      let root: string | null;
+      try {
+        root = await this.env.mobileRoot();
+      } catch {
+        this.set({ ready: true });
+        this.notify('無法開啟手機資料夾，請重試', 'error');
+        return;
+      }
+      if (root) await this.openRoot(root);
+      else this.set({ ready: true });
+    } else if (desktop && remembered) {
+      await this.openRoot(remembered);
+    } else if (!desktop && query.get('demo') === '1') {
+      await this.openRoot(demoRoot);
+    } else {
+      this.set({ ready: true });
+    }
+  }
+
+  private notify(text: string, kind: ToastKind = 'info'): void {
+    const toast = { id: ++this.lastToastId, kind, text };
+    this.set({ toasts: [...this.state.toasts, toast] });
+    setTimeout(() => {
+      this.set({ toasts: this.state.toasts.filter((shown) => shown.id !== toast.id) });
+    }, noticeLifetime[kind]);
+  }
+
+  private async chooseRoot(): Promise<void> {
+    if (!this.env.desktop) return this.openRoot(browserTestRoot);
+    let root: string | null;
+    try {
+      root = await this.env.pickFolder();
+    } catch (error) {
+      this.notify(messageOf(error) || '無法開啟資料夾', 'error');
+      return;
+    }
+    if (root) await this.openRoot(root);
+  }
+
+  // The folder becomes the open one only once everything in it has loaded; a failure leaves
+  // whatever was open before, and a remembered folder is tried again next start.
+  private async openRoot(root: string): Promise<void> {
+    try {
+      const repo = new CaseRepository(this.env.storageFor(root), this.env.clock);
+      if (!this.env.desktop && root.startsWith('示範資料')) {
+        await seedDemo(repo, demoIndustry(this.env.query));
+      }
+      const data = await loadFolder(repo, this.env.catalogue);
+      this.apply(data, { repo, root });
+      if (this.env.desktop) this.env.rememberRoot(root);
+    } catch (error) {
+      this.notify(messageOf(error) || '無法開啟資料夾', 'error');
+    } finally {
+      this.set({ ready: true });
+    }
+  }
+
+  private closeRoot(): void {
+    this.releaseLogo();
+    this.set({ ...closedFolder });
+    this.env.rememberRoot(null);
+  }
+
+  private apply(data: FolderData, changes: Partial<AppData> = {}): void {
+    this.set({
+      ...changes,
+      settings: data.settings,
+      initialized: data.settings !== null,
+      customers: data.customers,
+      cases: data.cases,
+      orderLibrary: data.orderLibrary,
+      logoUrl: this.logoUrlFor(data.logo),
+    });
+  }
+
+  // The same picture keeps its address, so the side bar's image does not reload on every save.
+  private logoUrlFor(bytes: Uint8Array | null): string | null {
+    if (bytes && this.logoBytes && this.state.logoUrl && sameBytes(bytes, this.logoBytes)) {
+      return this.state.logoUrl;
+    }
+    this.releaseLogo();
+    if (!bytes) return null;
+    this.logoBytes = bytes;
+    return this.env.logoUrls.create(bytes);
+  }
+
+  private releaseLogo(): void {
+    if (this.state.logoUrl) this.env.logoUrls.release(this.state.logoUrl);
+    this.logoBytes = null;
+  }
+
+  // A reload for a folder that has been closed or replaced meanwhile is dropped.
+  private async reload(repo: CaseRepository): Promise<void> {
+    const data = await loadFolder(repo, this.env.catalogue);
+    if (this.state.repo === repo) this.apply(data);
+  }
+
+  private async refresh(): Promise<void> {
+    if (this.state.repo) await this.reload(this.state.repo);
+  }
+
+  private async run<T>(operation: (repo: CaseRepository) => Promise<T>): Promise<T> {
+    const repo = this.state.repo;
+    if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
+    try {
+      const result = await operation(repo);
+      await this.reload(repo);
+      return result;
+    } catch (error) {
+      if (isStorageError(error, 'conflict')) {
+        const reloadError = await this.reload(repo).then(
+          () => null,
+          (failure: unknown) => failure,
+        );
+        this.notify(`${error.message}（已重新載入最新資料）`, 'error');
+        if (reloadError) this.notify(messageOf(reloadError) || '操作失敗', 'error');
+      } else {
+        this.notify(messageOf(error) || '操作失敗', 'error');
+      }
+      throw error;
+    }
+  }
+
+  private async initialize(input: SetupInput): Promise<void> {
+    const logo = input.logo ? new Uint8Array(await input.logo.arrayBuffer()) : undefined;
+    await this.run((repo) =>
+      repo.initialize(
+        input.companyName,
+        undefined,
+        {
+          industry: input.industry ?? 'curtain',
+          caseNumberPrefix: input.caseNumberPrefix ?? 'VSC',
+          statusLabels: input.statusLabels ?? {},
+          hiddenStatuses: input.hiddenStatuses ?? [],
+          assignees: input.assignees ?? [],
+          factories: input.factories ?? [],
+        },
+        logo,
+      ),
+    );
+    this.notify('資料夾已初始化');
+  }
+
+  private async setLogo(file: Blob | null): Promise<void> {
+    const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
+    await this.run(async (repo) => {
+      const settings = await repo.loadSettings();
+      if (!settings) return;
+      if (bytes) {
+        await repo.saveSettings({ ...settings, logoPath: await repo.writeLogo(bytes) });
+      } else {
+        await repo.removeLogo();
+        await repo.saveSettings({ ...settings, logoPath: null });
+      }
+    });
+  }
+
+  private createCase(input: NewCaseInput): Promise<CaseEntry> {
+    const prefix = this.state.settings?.caseNumberPrefix ?? 'VSC';
+    return this.run(async (repo) => {
+      const id = await repo.nextCaseId(prefix, this.env.today());
+      // Read afresh: the customer may have been added a moment ago in the same dialog.
+      const { customers } = await repo.loadCustomers();
+      const customer = customers.find((candidate) => candidate.id === input.customerId);
+      return repo.saveCase(newCaseRecord({ id, ...input }), customer?.name ?? '', null);
+    });
+  }
+}

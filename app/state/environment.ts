@@ -1,0 +1,33 @@
+// The real world as the application state sees it: the host when present, the browser otherwise.
+import {
+  isMobileDevice,
+  pickDataFolder,
+  readRememberedDataFolder,
+  rememberDataFolder,
+} from '../../core/storage/data-folder';
+import { MemoryStorage } from '../../core/storage/memory-storage';
+import { NativeStorage } from '../../core/storage/native-storage';
+import { catalogueRows } from '../../quotes/catalogue-data';
+import { invoke, isDesktop } from '../platform/host';
+import type { AppEnvironment } from './app-store';
+
+export function pageEnvironment(): AppEnvironment {
+  const desktop = isDesktop();
+  const mobile = isMobileDevice();
+  return {
+    desktop,
+    mobile,
+    query: new URLSearchParams(window.location.search),
+    storageFor: (root) => (desktop ? new NativeStorage(root, invoke) : new MemoryStorage()),
+    pickFolder: () => pickDataFolder(invoke, mobile),
+    mobileRoot: async () => (await invoke<string | null>('mobile_data_root')) || null,
+    readRememberedRoot: readRememberedDataFolder,
+    rememberRoot: rememberDataFolder,
+    catalogue: catalogueRows,
+    logoUrls: {
+      create: (bytes) => URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/png' })),
+      release: (url) => URL.revokeObjectURL(url),
+    },
+    today: () => new Date(),
+  };
+}

@@ -1,0 +1,34 @@
+// Everything the screens show of one data folder, read in one go after every change.
+import type { Customer, Settings } from '../../core/records';
+import type { CaseEntry, CaseRepository } from '../../core/repository';
+import { type CatalogueItem, orderLibraryFor } from '../../quotes/catalogue';
+import type { OrderLibraryItem } from '../../quotes/order-library';
+
+export type FolderData = {
+  settings: Settings | null;
+  logo: Uint8Array | null;
+  customers: Customer[];
+  cases: CaseEntry[];
+  orderLibrary: OrderLibraryItem[];
+};
+
+export async function loadFolder(
+  repository: CaseRepository,
+  catalogue: readonly CatalogueItem[],
+): Promise<FolderData> {
+  const settings = await repository.loadSettings();
+  const logo = settings?.logoPath ? await repository.readLogo(settings.logoPath) : null;
+  if (!settings) return { settings, logo, customers: [], cases: [], orderLibrary: [] };
+  const [book, cases, library] = await Promise.all([
+    repository.loadCustomers(),
+    repository.listCases(),
+    repository.loadOrderLibrary(),
+  ]);
+  return {
+    settings,
+    logo,
+    customers: book.customers,
+    cases,
+    orderLibrary: orderLibraryFor(settings, library.items, catalogue),
+  };
+}
