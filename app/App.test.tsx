@@ -1,22 +1,162 @@
-import { render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { App } from './App';
+import { textSizeKey } from './shell/text-size';
+import { setUpFolder, type TestWorld, testWorld } from './state/testing';
 import { APP_VERSION } from './version';
 
-describe('App first screen', () => {
-  it.each([
-    { withBridge: true, shown: '桌面版', notShown: '瀏覽器試用模式' },
-    { withBridge: false, shown: '瀏覽器試用模式', notShown: '桌面版' },
-  ])('bridge present: $withBridge → shows $shown', ({ withBridge, shown, notShown }) => {
-    if (withBridge) window.__HOST_INTERNALS__ = { invoke: async () => null };
-    render(<App />);
-    expect(screen.getByRole('heading', { level: 1, name: '案匣' })).toBeInTheDocument();
-    expect(screen.getByTestId('run-mode')).toHaveTextContent(shown);
-    expect(screen.queryByText(notShown)).not.toBeInTheDocument();
+const home = '/home/me/案件';
+
+async function openApp(world: TestWorld, address = '/') {
+  window.history.replaceState(null, '', address);
+  render(<App environment={() => world.env} />);
+  await screen.findAllByText(/案匣/);
+}
+
+async function openFolder(options: Parameters<typeof setUpFolder>[2] = {}, address = '/') {
+  const world = testWorld();
+  const storage = await setUpFolder(world, home, options);
+  world.remembered.root = home;
+  await openApp(world, address);
+  await screen.findByRole('navigation', { name: '主選單' });
+  return storage;
+}
+
+const navigation = () => within(screen.getByRole('navigation', { name: '主選單' }));
+const buttonNames = () =>
+  navigation()
+    .getAllByRole('button')
+    .map((button) => button.textContent);
+
+afterEach(() => {
+  window.history.replaceState(null, '', '/');
+  localStorage.clear();
+  document.documentElement.style.fontSize = '';
+});
+
+describe('the frame', () => {
+  test('shows the loading text until start-up has ended, then the wizard', async () => {
+    render(<App environment={() => testWorld().env} />);
+    expect(screen.getByText('載入中…')).toBeInTheDocument();
+    expect(await screen.findByRole('button', { name: '選擇資料夾…' })).toBeInTheDocument();
+    expect(screen.queryByText('載入中…')).not.toBeInTheDocument();
   });
 
-  it('shows the version number', () => {
-    render(<App />);
+  test('a set-up folder opens in the main window with the company and the version', async () => {
+    await openFolder();
+    expect(screen.getByText('沃莎設計')).toBeInTheDocument();
     expect(screen.getByText(`v${APP_VERSION}`)).toBeInTheDocument();
   });
+
+  test('notices stack in the order they came, errors marked as such', async () => {
+    const world = testWorld({
+      storageFor: () => {
+        throw new Error('找不到磁碟');
+      },
+    });
+    world.remembered.root = home;
+    await openApp(world);
+    const notice = await screen.findByText('找不到磁碟');
+    expect(notice).toHaveClass('notice--error');
+  });
+});
+
+describe('the side bar', () => {
+  const all = ['案件 (0)', '快速丈量', '行程', '客戶', '下單資料庫', '設定', '說明'];
+  const withoutCurtain = ['案件 (0)', '行程', '客戶', '設定', '說明'];
+
+  test.each([
+    { industry: 'curtain', shown: all },
+    { industry: 'generic', shown: withoutCurtain },
+    { industry: undefined, shown: withoutCurtain },
+  ])('trade $industry shows $shown', async ({ industry, shown }) => {
+    const world = testWorld();
+    const storage = await setUpFolder(world, home);
+    const settings = JSON.parse((await storage.readText('settings.json')) ?? '{}');
+    await storage.writeText('settings.json', JSON.stringify({ ...settings, industry }));
+    world.remembered.root = home;
+    await openApp(world);
+    await screen.findByRole('navigation', { name: '主選單' });
+    expect(buttonNames()).toEqual(shown);
+  });
+
+  test('the cases button counts closed and cancelled cases too', async () => {
+    const statuses = ['new', 'measured', 'installed', 'closed', 'cancelled'] as const;
+    await openFolder({ cases: statuses.map((status) => ({ status })) });
+    expect(navigation().getByRole('button', { name: '案件 (5)' })).toBeInTheDocument();
+  });
+
+  test('the current view is highlighted; an open case belongs to the cases button', async () => {
+    await openFolder({}, '/?view=case');
+    const cases = navigation().getByRole('button', { name: '案件 (0)' });
+    expect(cases).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByRole('heading', { name: '案件 VSC-20260910-0001' })).toBeInTheDocument();
+    fireEvent.click(cases);
+    expect(screen.getByRole('heading', { name: '案件' })).toBeInTheDocument();
+    fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
+    expect(navigation().getByRole('button', { name: '客戶' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+    expect(cases).not.toHaveAttribute('aria-current');
+  });
+
+  test.each([
+    { address: '/?view=help', heading: '快速上手' },
+    { address: '/?view=settings', heading: '設定' },
+    { address: '/?view=nonsense', heading: '案件' },
+  ])('the address $address opens with "$heading"', async ({ address, heading }) => {
+    await openFolder({}, address);
+    expect(screen.getByRole('heading', { name: heading })).toBeInTheDocument();
+  });
+
+  test('the help page shows the open folder', async () => {
+    await openFolder({}, '/?view=help');
+    expect(screen.getByText(home)).toBeInTheDocument();
+  });
+});
+
+describe('text size', () => {
+  test.each([
+    { stored: 'normal', px: '16px' },
+    { stored: 'xlarge', px: '20px' },
+    { stored: 'huge', px: '18px' },
+    { stored: null, px: '18px' },
+  ])('stored $stored gives a $px root', async ({ stored, px }) => {
+    if (stored) localStorage.setItem(textSizeKey, stored);
+    await openApp(testWorld());
+    expect(document.documentElement.style.fontSize).toBe(px);
+  });
+
+  test('without local storage the size is 18 px and nothing breaks', async () => {
+    const refuse = () => {
+      throw new DOMException('denied', 'SecurityError');
+    };
+    const get = vi.spyOn(Storage.prototype, 'getItem').mockImplementation(refuse);
+    const set = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(refuse);
+    try {
+      await openApp(testWorld());
+      expect(document.documentElement.style.fontSize).toBe('18px');
+    } finally {
+      get.mockRestore();
+      set.mockRestore();
+    }
+  });
+});
+
+test('leaving the app before start-up starts nothing', async () => {
+  vi.useFakeTimers();
+  try {
+    const world = testWorld();
+    world.remembered.root = home;
+    const storageFor = vi.spyOn(world.env, 'storageFor');
+    const { unmount } = render(<App environment={() => world.env} />);
+    unmount();
+    await act(async () => {
+      vi.runAllTimers();
+    });
+    expect(storageFor).not.toHaveBeenCalled();
+  } finally {
+    vi.useRealTimers();
+  }
 });

@@ -1,20 +1,31 @@
-import { isDesktop } from './platform/host';
-import { APP_VERSION } from './version';
-import './App.css';
+import { useLayoutEffect } from 'react';
+import { SetupWizard } from './setup/SetupWizard';
+import { MainLayout } from './shell/MainLayout';
+import { Notices } from './shell/Notices';
+import { applyTextSize, readTextSize } from './shell/text-size';
+import { AppProvider, useStore } from './state/AppProvider';
+import type { AppEnvironment } from './state/app-store';
+import './shell/shell.css';
 
-export function App() {
-  const mode = isDesktop() ? '桌面版' : '瀏覽器試用模式';
+function Frame() {
+  const { ready, root, initialized } = useStore();
+  useLayoutEffect(() => applyTextSize(readTextSize()), []);
+  if (!ready) return <div className="frame-loading">載入中…</div>;
+  if (!root || !initialized) {
+    return (
+      <>
+        <SetupWizard />
+        <Notices />
+      </>
+    );
+  }
+  return <MainLayout />;
+}
+
+export function App({ environment }: { environment?: () => AppEnvironment }) {
   return (
-    <main className="first-screen">
-      <section className="first-screen__card" aria-labelledby="app-title">
-        <h1 id="app-title" className="first-screen__title">
-          案匣
-        </h1>
-        <p className="first-screen__mode" data-testid="run-mode">
-          {mode}
-        </p>
-        <p className="first-screen__version">v{APP_VERSION}</p>
-      </section>
-    </main>
+    <AppProvider environment={environment}>
+      <Frame />
+    </AppProvider>
   );
 }

@@ -1,0 +1,48 @@
+import { type ReactNode, useState } from 'react';
+import { HelpPage } from '../help/HelpPage';
+import { useStore } from '../state/AppProvider';
+import { Notices } from './Notices';
+import { PlaceholderView } from './PlaceholderView';
+import { SideBar } from './SideBar';
+import { initialView, type View } from './views';
+import './shell.css';
+
+const placeholderTitles: Record<Exclude<View['name'], 'case' | 'help'>, string> = {
+  cases: '案件',
+  measure: '快速丈量',
+  schedule: '行程',
+  customers: '客戶',
+  orders: '下單資料庫',
+  settings: '設定',
+};
+
+function CurrentView({ view, onOpen }: { view: View; onOpen: (view: View) => void }) {
+  const { root, notify } = useStore();
+  switch (view.name) {
+    case 'help':
+      return <HelpPage root={root} onError={(message) => notify(message, 'error')} />;
+    case 'case':
+      return (
+        <PlaceholderView title={`案件 ${view.caseId}`} onBack={() => onOpen({ name: 'cases' })} />
+      );
+    default:
+      return <PlaceholderView title={placeholderTitles[view.name]} />;
+  }
+}
+
+// The update banner takes the top row when an update is offered.
+export function MainLayout({ banner }: { banner?: ReactNode }) {
+  const [view, setView] = useState<View>(() => initialView(window.location.search));
+  return (
+    <div className="shell">
+      {banner}
+      <div className="shell__body">
+        <SideBar view={view} onSelect={setView} />
+        <main className="shell__view">
+          <CurrentView view={view} onOpen={setView} />
+        </main>
+      </div>
+      <Notices />
+    </div>
+  );
+}

@@ -1,0 +1,17 @@
+// The views of the main window. No router: the current view is state of the window.
+export type ViewName =
+  'cases' | 'case' | 'measure' | 'schedule' | 'customers' | 'orders' | 'settings' | 'help';
+
+export type View = { name: Exclude<ViewName, 'case'> } | { name: 'case'; caseId: string };
+
+// The first demo case, so that ?view=case shows something in the demo.
+export const sampleCaseId = 'VSC-20260910-0001';
+
+const plainViews = ['measure', 'customers', 'orders', 'settings', 'schedule', 'help'] as const;
+
+export function initialView(search: string): View {
+  const wanted = new URLSearchParams(search).get('view');
+  if (wanted === 'case') return { name: 'case', caseId: sampleCaseId };
+  const plain = plainViews.find((name) => name === wanted);
+  return { name: plain ?? 'cases' };
+}
