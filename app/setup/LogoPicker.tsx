@@ -39,7 +39,18 @@ export function LogoPicker({
       ) : (
         <div className="logo-picker__preview logo-picker__preview--empty" />
       )}
-      <input type="file" accept="image/png" onChange={pick} aria-label="選擇 Logo 檔案" />
+      {/* The native file button speaks the browser's language; ours speaks the user's. */}
+      <label className="ui-button ui-button--secondary logo-picker__choose">
+        {file ? '換一張…' : '選擇 PNG…'}
+        <input
+          className="logo-picker__input"
+          type="file"
+          accept="image/png"
+          onChange={pick}
+          aria-label="選擇 Logo 檔案"
+        />
+      </label>
+      {file && <span className="logo-picker__name">{file.name}</span>}
       {file && (
         <Button variant="ghost" onClick={() => onChange(null)}>
           移除

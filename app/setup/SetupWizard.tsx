@@ -277,33 +277,35 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
           )}
         </div>
 
-        <footer className="wizard__footer">
-          <div>
-            {root && (
-              <Button variant="ghost" onClick={changeFolder}>
-                換一個資料夾
-              </Button>
-            )}
-          </div>
-          {shown >= 1 && (
-            <div className="wizard__moves">
-              {shown >= 2 && <Button onClick={() => setStep(shown - 1)}>上一步</Button>}
-              {shown <= 4 ? (
-                <Button
-                  variant="primary"
-                  disabled={shown === 1 && companyName.trim() === ''}
-                  onClick={() => setStep(shown + 1)}
-                >
-                  下一步
-                </Button>
-              ) : (
-                <Button variant="primary" disabled={busy} onClick={finish}>
-                  建立並開始使用
+        {(root || shown >= 1) && (
+          <footer className="wizard__footer">
+            <div>
+              {root && (
+                <Button variant="ghost" onClick={changeFolder}>
+                  換一個資料夾
                 </Button>
               )}
             </div>
-          )}
-        </footer>
+            {shown >= 1 && (
+              <div className="wizard__moves">
+                {shown >= 2 && <Button onClick={() => setStep(shown - 1)}>上一步</Button>}
+                {shown <= 4 ? (
+                  <Button
+                    variant="primary"
+                    disabled={shown === 1 && companyName.trim() === ''}
+                    onClick={() => setStep(shown + 1)}
+                  >
+                    下一步
+                  </Button>
+                ) : (
+                  <Button variant="primary" disabled={busy} onClick={finish}>
+                    建立並開始使用
+                  </Button>
+                )}
+              </div>
+            )}
+          </footer>
+        )}
       </div>
     </div>
   );

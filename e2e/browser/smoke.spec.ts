@@ -12,7 +12,7 @@ test('the built page starts in browser mode without errors', async ({ page }) =>
   await expect(page).toHaveTitle('案匣');
   await expect(page.locator('html')).toHaveAttribute('lang', 'zh-Hant');
   await expect(page.getByRole('heading', { level: 1, name: '案匣' })).toBeVisible();
-  await expect(page.getByTestId('run-mode')).toHaveText('瀏覽器試用模式');
+  await expect(page.getByRole('button', { name: '以測試模式開始' })).toBeVisible();
   // The static placeholder must give way once React has mounted.
   await expect(page.getByText('載入中…')).toHaveCount(0);
   expect(problems).toEqual([]);
