@@ -163,7 +163,7 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
                   onChange={(event) => setPrefix(cleanPrefix(event.target.value))}
                 />
               </Field>
-              <Field label="Logo（選填，PNG）" hint="會存成資料夾裡的 logo.png">
+              <Field group label="Logo（選填，PNG）" hint="會存成資料夾裡的 logo.png">
                 <LogoPicker
                   file={logo}
                   onChange={setLogo}

@@ -42,6 +42,18 @@ describe('Field', () => {
     );
     expect(screen.getByRole('textbox', { name: '地址' })).not.toHaveAttribute('aria-describedby');
   });
+
+  it('as a group, names the cluster and keeps its controls out of a label', () => {
+    render(
+      <Field group label="Logo" hint="會存成 logo.png">
+        <button type="button">選擇</button>
+        <button type="button">移除</button>
+      </Field>,
+    );
+    const group = screen.getByRole('group', { name: 'Logo' });
+    expect(group).toHaveAccessibleDescription('會存成 logo.png');
+    expect(group.querySelector('label')).toBeNull();
+  });
 });
 
 describe('TextInput', () => {
