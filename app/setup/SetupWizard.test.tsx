@@ -217,6 +217,26 @@ describe('finishing', () => {
     expect(await failing.exists('settings.json')).toBe(false);
   });
 
+  test('while the folder is being set up, the wizard cannot be left', async () => {
+    let release = () => {};
+    const slow = new (class extends WatchedStorage {
+      override async mkdir(path: string): Promise<void> {
+        await new Promise<void>((resolve) => {
+          release = resolve;
+        });
+        await super.mkdir(path);
+      }
+    })();
+    await atCompanyStep(testWorld({ pickFolder: async () => home, storageFor: () => slow }));
+    await fillEverything();
+    fireEvent.click(button('建立並開始使用'));
+    await waitFor(() => expect(button('建立並開始使用')).toBeDisabled());
+    expect(button('上一步')).toBeDisabled();
+    expect(button('換一個資料夾')).toBeDisabled();
+    release();
+    expect(await screen.findByText('已開啟 沃莎設計')).toBeInTheDocument();
+  });
+
   test('a picked file that is not a PNG is refused', async () => {
     await atCompanyStep();
     const photo = new File(['jpeg'], 'photo.jpg', { type: 'image/jpeg' });

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { Fragment, useState } from 'react';
 import { type CaseStatus, caseStatuses, caseStatusLabels } from '../../core/records';
 import { isMobileDevice } from '../../core/storage/data-folder';
 import { industryTemplates, templateFor } from '../../core/templates';
@@ -206,7 +206,7 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
               </p>
               <div className="wizard__stages">
                 {caseStatuses.map((status) => (
-                  <div key={status} className="wizard__stage">
+                  <Fragment key={status}>
                     <TextInput
                       aria-label={caseStatusLabels[status]}
                       placeholder={caseStatusLabels[status]}
@@ -221,7 +221,7 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
                       />
                       隱藏
                     </label>
-                  </div>
+                  </Fragment>
                 ))}
               </div>
             </section>
@@ -281,14 +281,18 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
           <footer className="wizard__footer">
             <div>
               {root && (
-                <Button variant="ghost" onClick={changeFolder}>
+                <Button variant="ghost" onClick={changeFolder} disabled={busy}>
                   換一個資料夾
                 </Button>
               )}
             </div>
             {shown >= 1 && (
               <div className="wizard__moves">
-                {shown >= 2 && <Button onClick={() => setStep(shown - 1)}>上一步</Button>}
+                {shown >= 2 && (
+                  <Button onClick={() => setStep(shown - 1)} disabled={busy}>
+                    上一步
+                  </Button>
+                )}
                 {shown <= 4 ? (
                   <Button
                     variant="primary"

@@ -39,7 +39,12 @@ export function MainLayout({ banner }: { banner?: ReactNode }) {
       <div className="shell__body">
         <SideBar view={view} onSelect={setView} />
         <main className="shell__view">
-          <CurrentView view={view} onOpen={setView} />
+          {/* A new view, or another case, starts with fresh local state. */}
+          <CurrentView
+            key={view.name === 'case' ? `case:${view.caseId}` : view.name}
+            view={view}
+            onOpen={setView}
+          />
         </main>
       </div>
       <Notices />

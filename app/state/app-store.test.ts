@@ -398,6 +398,34 @@ describe('setting up', () => {
     expect(state()).toMatchObject({ initialized: true, settings: { companyName: '沃莎設計' } });
   });
 
+  test('a picked logo that can no longer be read is reported and nothing is set up', async () => {
+    const world = testWorld({ pickFolder: async () => home });
+    const { store, state } = await started(world);
+    await store.actions.chooseRoot();
+    const vanished = new Blob([png]);
+    vi.spyOn(vanished, 'arrayBuffer').mockRejectedValue(new DOMException('gone', 'NotFoundError'));
+    await expect(
+      store.actions.initialize({ companyName: '沃莎', logo: vanished }),
+    ).rejects.toThrow();
+    expect(texts(store)).toEqual(['error: 無法讀取選擇的檔案，請重新選擇']);
+    expect(state().initialized).toBe(false);
+    expect(world.folders.get(home)?.changes).toEqual([]);
+  });
+
+  test('a logo path that cannot be read leaves the folder opening without a logo', async () => {
+    const world = testWorld();
+    const storage = await setUpFolder(world, home);
+    const settings = JSON.parse((await storage.readText('settings.json')) ?? '{}');
+    await storage.writeText(
+      'settings.json',
+      JSON.stringify({ ...settings, logoPath: '../logo.png' }),
+    );
+    world.remembered.root = home;
+    const { store, state } = await started(world);
+    expect(state()).toMatchObject({ root: home, initialized: true, logoUrl: null });
+    expect(texts(store)).toEqual([]);
+  });
+
   test('a new logo replaces the old address and removing it releases it', async () => {
     const world = testWorld();
     await setUpFolder(world, home);

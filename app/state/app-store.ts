@@ -2,7 +2,13 @@
 // No React here; AppProvider subscribes to it.
 import { newCaseRecord } from '../../core/builders';
 import { seedDemo } from '../../core/demo';
-import type { CaseRecord, Customer, Industry, Settings } from '../../core/records';
+import {
+  type CaseRecord,
+  type Customer,
+  type Industry,
+  nowStamp,
+  type Settings,
+} from '../../core/records';
 import { type CaseEntry, CaseRepository } from '../../core/repository';
 import {
   type FolderStorage,
@@ -95,6 +101,15 @@ function messageOf(error: unknown): string {
 
 const sameBytes = (a: Uint8Array, b: Uint8Array) =>
   a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// A picked file can vanish or be refused between picking and reading.
+async function bytesOf(file: Blob): Promise<Uint8Array> {
+  try {
+    return new Uint8Array(await file.arrayBuffer());
+  } catch {
+    throw new StorageError('無法讀取選擇的檔案，請重新選擇', 'io');
+  }
+}
 
 function demoIndustry(query: URLSearchParams): Industry {
   return query.get('industry') === 'generic' ? 'generic' : 'curtain';
@@ -210,7 +225,7 @@ export class AppStore {
     this.set({ toasts: [...this.state.toasts, toast] });
     setTimeout(() => {
       this.set({ toasts: this.state.toasts.filter((shown) => shown.id !== toast.id) });
-    }, noticeLifetime[kind]);
+    }, noticeLifetime[kind] ?? noticeLifetime.info);
   }
 
   private async chooseRoot(): Promise<void> {
@@ -310,8 +325,7 @@ export class AppStore {
   }
 
   private async initialize(input: SetupInput): Promise<void> {
-    const logo = input.logo ? new Uint8Array(await input.logo.arrayBuffer()) : undefined;
-    await this.run((repo) =>
+    await this.run(async (repo) =>
       repo.initialize(
         input.companyName,
         undefined,
@@ -323,19 +337,19 @@ export class AppStore {
           assignees: input.assignees ?? [],
           factories: input.factories ?? [],
         },
-        logo,
+        input.logo ? await bytesOf(input.logo) : undefined,
       ),
     );
     this.notify('資料夾已初始化');
   }
 
   private async setLogo(file: Blob | null): Promise<void> {
-    const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
     await this.run(async (repo) => {
       const settings = await repo.loadSettings();
       if (!settings) return;
-      if (bytes) {
-        await repo.saveSettings({ ...settings, logoPath: await repo.writeLogo(bytes) });
+      if (file) {
+        const logoPath = await repo.writeLogo(await bytesOf(file));
+        await repo.saveSettings({ ...settings, logoPath });
       } else {
         await repo.removeLogo();
         await repo.saveSettings({ ...settings, logoPath: null });
@@ -350,7 +364,8 @@ export class AppStore {
       // Read afresh: the customer may have been added a moment ago in the same dialog.
       const { customers } = await repo.loadCustomers();
       const customer = customers.find((candidate) => candidate.id === input.customerId);
-      return repo.saveCase(newCaseRecord({ id, ...input }), customer?.name ?? '', null);
+      const record = newCaseRecord({ id, ...input }, (this.env.clock ?? nowStamp)());
+      return repo.saveCase(record, customer?.name ?? '', null);
     });
   }
 }

@@ -12,12 +12,22 @@ export type FolderData = {
   orderLibrary: OrderLibraryItem[];
 };
 
+// The logo only decorates: one that cannot be read (a hand-edited path, a file half synced) must
+// not keep the folder from opening.
+async function readLogo(repository: CaseRepository, logoPath: string): Promise<Uint8Array | null> {
+  try {
+    return await repository.readLogo(logoPath);
+  } catch {
+    return null;
+  }
+}
+
 export async function loadFolder(
   repository: CaseRepository,
   catalogue: readonly CatalogueItem[],
 ): Promise<FolderData> {
   const settings = await repository.loadSettings();
-  const logo = settings?.logoPath ? await repository.readLogo(settings.logoPath) : null;
+  const logo = settings?.logoPath ? await readLogo(repository, settings.logoPath) : null;
   if (!settings) return { settings, logo, customers: [], cases: [], orderLibrary: [] };
   const [book, cases, library] = await Promise.all([
     repository.loadCustomers(),
