@@ -48,7 +48,7 @@ describe('the frame', () => {
     expect(screen.getByText(`v${APP_VERSION}`)).toBeInTheDocument();
   });
 
-  test('notices stack in the order they came, errors marked as such', async () => {
+  test('a failure at start-up shows as an error notice over the wizard', async () => {
     const world = testWorld({
       storageFor: () => {
         throw new Error('找不到磁碟');

@@ -4,17 +4,8 @@ import { useStore } from '../state/AppProvider';
 import { Notices } from './Notices';
 import { PlaceholderView } from './PlaceholderView';
 import { SideBar } from './SideBar';
-import { initialView, type View } from './views';
+import { initialView, type View, viewTitles } from './views';
 import './shell.css';
-
-const placeholderTitles: Record<Exclude<View['name'], 'case' | 'help'>, string> = {
-  cases: '案件',
-  measure: '快速丈量',
-  schedule: '行程',
-  customers: '客戶',
-  orders: '下單資料庫',
-  settings: '設定',
-};
 
 function CurrentView({ view, onOpen }: { view: View; onOpen: (view: View) => void }) {
   const { root, notify } = useStore();
@@ -26,7 +17,7 @@ function CurrentView({ view, onOpen }: { view: View; onOpen: (view: View) => voi
         <PlaceholderView title={`案件 ${view.caseId}`} onBack={() => onOpen({ name: 'cases' })} />
       );
     default:
-      return <PlaceholderView title={placeholderTitles[view.name]} />;
+      return <PlaceholderView title={viewTitles[view.name]} />;
   }
 }
 

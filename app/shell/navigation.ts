@@ -1,5 +1,5 @@
 import type { Settings } from '../../core/records';
-import type { View, ViewName } from './views';
+import { type View, type ViewName, viewTitles } from './views';
 
 export type NavigationButton = { view: Exclude<ViewName, 'case'>; label: string };
 
@@ -9,16 +9,21 @@ export function navigationButtons(
   caseCount: number,
 ): NavigationButton[] {
   const isCurtain = settings?.industry === 'curtain';
-  const buttons: (NavigationButton | false)[] = [
-    { view: 'cases', label: `案件 (${caseCount})` },
-    isCurtain && { view: 'measure', label: '快速丈量' },
-    { view: 'schedule', label: '行程' },
-    { view: 'customers', label: '客戶' },
-    isCurtain && { view: 'orders', label: '下單資料庫' },
-    { view: 'settings', label: '設定' },
-    { view: 'help', label: '說明' },
+  const views: (NavigationButton['view'] | false)[] = [
+    'cases',
+    isCurtain && 'measure',
+    'schedule',
+    'customers',
+    isCurtain && 'orders',
+    'settings',
+    'help',
   ];
-  return buttons.filter((button) => button !== false);
+  return views
+    .filter((view) => view !== false)
+    .map((view) => ({
+      view,
+      label: view === 'cases' ? `${viewTitles.cases} (${caseCount})` : viewTitles[view],
+    }));
 }
 
 // An open case belongs to the cases button.

@@ -4,6 +4,17 @@ export type ViewName =
 
 export type View = { name: Exclude<ViewName, 'case'> } | { name: 'case'; caseId: string };
 
+// The name of each view as the side bar shows it (the cases button adds its count).
+export const viewTitles: Record<Exclude<ViewName, 'case'>, string> = {
+  cases: '案件',
+  measure: '快速丈量',
+  schedule: '行程',
+  customers: '客戶',
+  orders: '下單資料庫',
+  settings: '設定',
+  help: '說明',
+};
+
 // The first demo case, so that ?view=case shows something in the demo.
 export const sampleCaseId = 'VSC-20260910-0001';
 

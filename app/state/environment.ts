@@ -20,7 +20,7 @@ export function pageEnvironment(): AppEnvironment {
     query: new URLSearchParams(window.location.search),
     storageFor: (root) => (desktop ? new NativeStorage(root, invoke) : new MemoryStorage()),
     pickFolder: () => pickDataFolder(invoke, mobile),
-    mobileRoot: async () => (await invoke<string | null>('mobile_data_root')) || null,
+    mobileRoot: () => pickDataFolder(invoke, true),
     readRememberedRoot: readRememberedDataFolder,
     rememberRoot: rememberDataFolder,
     catalogue: catalogueRows,

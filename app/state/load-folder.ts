@@ -27,9 +27,9 @@ export async function loadFolder(
   catalogue: readonly CatalogueItem[],
 ): Promise<FolderData> {
   const settings = await repository.loadSettings();
-  const logo = settings?.logoPath ? await readLogo(repository, settings.logoPath) : null;
-  if (!settings) return { settings, logo, customers: [], cases: [], orderLibrary: [] };
-  const [book, cases, library] = await Promise.all([
+  if (!settings) return { settings, logo: null, customers: [], cases: [], orderLibrary: [] };
+  const [logo, book, cases, library] = await Promise.all([
+    settings.logoPath ? readLogo(repository, settings.logoPath) : null,
     repository.loadCustomers(),
     repository.listCases(),
     repository.loadOrderLibrary(),
