@@ -1,5 +1,5 @@
-// Support contacts are fixed when the page is built (see .env); the fallbacks keep a build
-// without them from showing empty links.
+// Support contacts are fixed when the page is built, from VITE_SUPPORT_* in the build's
+// environment; the placeholders stand in until a release sets them.
 export type SupportContacts = {
   lineName: string;
   lineUrl: string;
