@@ -1,7 +1,5 @@
 // The business records as they are stored in the data folder, the labels shown for their values,
 // and the identifiers and stamps they carry.
-import type { Quote } from '../quotes/quote';
-
 type RandomSource = {
   randomUUID?: () => string;
   getRandomValues?: <T extends ArrayBufferView>(array: T) => T;
@@ -313,6 +311,64 @@ export type WindowOrderItem = {
   quantity?: number | null;
 };
 
+// Quotes live inside case.json; their rules and labels are in quotes/.
+export type QuoteStatus = 'draft' | 'sent' | 'accepted' | 'void';
+
+export type QuoteItem = {
+  id: string;
+  windowId: string | null;
+  name: string;
+  spec: string;
+  unit: string;
+  quantity: number;
+  unitPrice: number;
+  lineTotal: number;
+  libraryItemId?: string;
+  libraryOriginalSpec?: string;
+  libraryPricePending?: boolean;
+  librarySourceNote?: string;
+};
+
+export type SignatureMethod = 'in-person' | 'line';
+
+export type QuoteSignature = {
+  method: SignatureMethod;
+  signerName: string;
+  signedAt: string;
+  imagePath: string;
+  acceptedTerms: string[];
+};
+
+export type SignRequestStatus = 'pending' | 'signed' | 'expired' | 'revoked';
+
+export type SignRequest = {
+  id: string;
+  url: string;
+  expiresAt: string;
+  status: SignRequestStatus;
+  createdAt: string;
+};
+
+export type Quote = {
+  id: string;
+  number: string;
+  title: string;
+  status: QuoteStatus;
+  items: QuoteItem[];
+  discount: number;
+  taxRateBasisPoints: number;
+  subtotal: number;
+  taxAmount: number;
+  total: number;
+  validUntil: string | null;
+  paymentTerms: string;
+  notes: string;
+  signature: QuoteSignature | null;
+  signRequest?: SignRequest;
+  createdAt: string;
+  updatedAt: string;
+};
+
 export type CaseRecord = {
   schemaVersion: number;
   id: string;
@@ -348,3 +404,24 @@ export type CaseRecord = {
 export function caseQuotes(record: Pick<CaseRecord, 'quotes'>): Quote[] {
   return record.quotes ?? [];
 }
+
+// An entry of order-library.json, or a catalogue row merged in (see quotes/).
+export type OrderLibraryItem = {
+  id: string;
+  type: OrderItemType;
+  supplierName: string;
+  brand: string;
+  series: string;
+  productName: string;
+  productCode: string;
+  colorCode: string;
+  unit: string;
+  orderSpec: string;
+  note: string;
+  // Absent on items made by hand until the price field is first edited.
+  publicListPrice?: number | null;
+  publicListPriceUnit?: string;
+  active: boolean;
+  createdAt: string;
+  updatedAt: string;
+};

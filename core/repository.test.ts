@@ -1,7 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import type { OrderLibraryItem } from '../quotes/order-library';
 import { newCaseRecord, newCaseWindow, newCustomer, newSettings } from './builders';
-import type { CaseRecord, Settings } from './records';
+import type { CaseRecord, OrderLibraryItem, Settings } from './records';
 import { CaseRepository, caseFolderName, toJsonText } from './repository';
 import { StorageError } from './storage/folder-storage';
 import { MemoryStorage } from './storage/memory-storage';

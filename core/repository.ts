@@ -1,11 +1,11 @@
 // Saves and loads the data folder's documents; knows the folder layout, nothing else.
-import type { OrderLibraryItem } from '../quotes/order-library';
 import { newSettings } from './builders';
 import {
   type CaseRecord,
   type Customer,
   currentSchemaVersion,
   nowStamp,
+  type OrderLibraryItem,
   type Settings,
 } from './records';
 import { type FolderStorage, StorageError } from './storage/folder-storage';

@@ -1,7 +1,15 @@
 // Quote records as they are kept in the `quotes` list of case.json.
-import type { QuoteDefaults, Settings } from '../core/records';
+import type { QuoteDefaults, QuoteStatus, Settings } from '../core/records';
 
-export type QuoteStatus = 'draft' | 'sent' | 'accepted' | 'void';
+export type {
+  Quote,
+  QuoteItem,
+  QuoteSignature,
+  QuoteStatus,
+  SignatureMethod,
+  SignRequest,
+  SignRequestStatus,
+} from '../core/records';
 
 export const quoteStatuses: readonly QuoteStatus[] = ['draft', 'sent', 'accepted', 'void'];
 
@@ -19,61 +27,6 @@ export const quoteStatusTones: Record<QuoteStatus, QuoteStatusTone> = {
   sent: 'blue',
   accepted: 'green',
   void: 'red',
-};
-
-export type QuoteItem = {
-  id: string;
-  windowId: string | null;
-  name: string;
-  spec: string;
-  unit: string;
-  quantity: number;
-  unitPrice: number;
-  lineTotal: number;
-  libraryItemId?: string;
-  libraryOriginalSpec?: string;
-  libraryPricePending?: boolean;
-  librarySourceNote?: string;
-};
-
-export type SignatureMethod = 'in-person' | 'line';
-
-export type QuoteSignature = {
-  method: SignatureMethod;
-  signerName: string;
-  signedAt: string;
-  imagePath: string;
-  acceptedTerms: string[];
-};
-
-export type SignRequestStatus = 'pending' | 'signed' | 'expired' | 'revoked';
-
-export type SignRequest = {
-  id: string;
-  url: string;
-  expiresAt: string;
-  status: SignRequestStatus;
-  createdAt: string;
-};
-
-export type Quote = {
-  id: string;
-  number: string;
-  title: string;
-  status: QuoteStatus;
-  items: QuoteItem[];
-  discount: number;
-  taxRateBasisPoints: number;
-  subtotal: number;
-  taxAmount: number;
-  total: number;
-  validUntil: string | null;
-  paymentTerms: string;
-  notes: string;
-  signature: QuoteSignature | null;
-  signRequest?: SignRequest;
-  createdAt: string;
-  updatedAt: string;
 };
 
 export const builtInQuoteDefaults: QuoteDefaults = {

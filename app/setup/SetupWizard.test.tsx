@@ -210,7 +210,8 @@ describe('finishing', () => {
     await fillEverything();
     fireEvent.click(button('建立並開始使用'));
     expect(await screen.findByText('無法建立資料夾：權限不足')).toBeInTheDocument();
-    expect(button('建立並開始使用')).toBeEnabled();
+    // The notice shows before the wizard hears of the failure; wait for the wizard itself.
+    await waitFor(() => expect(button('建立並開始使用')).toBeEnabled());
     for (let i = 0; i < 4; i++) fireEvent.click(button('上一步'));
     expect(screen.getByPlaceholderText('例：沃莎設計')).toHaveValue('  沃莎設計 ');
     expect(screen.getByAltText('logo 預覽')).toBeInTheDocument();
