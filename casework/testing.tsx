@@ -1,0 +1,43 @@
+// Renders a screen inside the real application state over an in-memory data folder, the way the
+// main window would once the folder has opened.
+import { render, screen } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { AppProvider, useStore } from '../app/state/AppProvider';
+import { setUpFolder, type TestWorld, testWorld, type WatchedStorage } from '../app/state/testing';
+
+export const testRoot = '/home/me/案件';
+
+function WhenOpen({ children }: { children: ReactNode }) {
+  const { ready, initialized, toasts } = useStore();
+  if (!ready || !initialized) return null;
+  return (
+    <>
+      <div data-testid="opened">{children}</div>
+      <ul aria-label="notices">
+        {toasts.map((toast) => (
+          <li key={toast.id}>{toast.text}</li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
+export type OpenedFolder = { world: TestWorld; storage: WatchedStorage };
+
+// `prepare` may add to the folder (as another computer would) before the screen opens it.
+export async function renderInFolder(
+  ui: ReactNode,
+  options: Parameters<typeof setUpFolder>[2] & {
+    world?: TestWorld;
+    prepare?: (storage: WatchedStorage) => Promise<void>;
+  } = {},
+): Promise<OpenedFolder> {
+  const world = options.world ?? testWorld();
+  const storage = await setUpFolder(world, testRoot, options);
+  await options.prepare?.(storage);
+  storage.changes.length = 0;
+  world.remembered.root = testRoot;
+  render(<AppProvider environment={() => world.env}>{<WhenOpen>{ui}</WhenOpen>}</AppProvider>);
+  await screen.findByTestId('opened');
+  return { world, storage };
+}
