@@ -1,0 +1,111 @@
+// Lays one person's unsaved edits over a version another computer saved meanwhile.
+// "base" is what the edits started from, "mine" the edited copy, "theirs" the newer stored one.
+
+type Json = Record<string, unknown>;
+
+const isPlainObject = (value: unknown): value is Json =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+// Fields set to undefined count as absent: that is how they come back from a JSON file.
+export function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    return a.length === b.length && a.every((item, i) => sameValue(item, b[i]));
+  }
+  if (isPlainObject(a) && isPlainObject(b)) {
+    const keysA = Object.keys(a).filter((key) => a[key] !== undefined);
+    const keysB = Object.keys(b).filter((key) => b[key] !== undefined);
+    return keysA.length === keysB.length && keysA.every((key) => sameValue(a[key], b[key]));
+  }
+  return false;
+}
+
+type Identified = Json & { id: string };
+
+const isIdentifiedList = (value: unknown): value is Identified[] =>
+  Array.isArray(value) && value.every((item) => isPlainObject(item) && typeof item.id === 'string');
+
+function mergeValue(base: unknown, mine: unknown, theirs: unknown): unknown {
+  if (sameValue(mine, base)) return theirs;
+  if (sameValue(theirs, base) || sameValue(mine, theirs)) return mine;
+  if (isIdentifiedList(mine) && isIdentifiedList(theirs)) {
+    return mergeLists(isIdentifiedList(base) ? base : [], mine, theirs);
+  }
+  if (isPlainObject(base) && isPlainObject(mine) && isPlainObject(theirs)) {
+    return mergeObjects(base, mine, theirs);
+  }
+  return mine;
+}
+
+function mergeObjects(
+  base: Json,
+  mine: Json,
+  theirs: Json,
+  keepTheirs: ReadonlySet<string> = new Set(),
+): Json {
+  const merged: Json = {};
+  for (const key of new Set([...Object.keys(theirs), ...Object.keys(mine)])) {
+    const value = keepTheirs.has(key) ? theirs[key] : mergeValue(base[key], mine[key], theirs[key]);
+    if (value !== undefined) merged[key] = value;
+  }
+  return merged;
+}
+
+// Items are matched by id and keep the newer version's order; items I added go at the end.
+// An item I deleted stays deleted; one I changed that the other side deleted comes back.
+function mergeLists(base: Identified[], mine: Identified[], theirs: Identified[]): Identified[] {
+  const baseById = new Map(base.map((item) => [item.id, item]));
+  const mineById = new Map(mine.map((item) => [item.id, item]));
+  const theirIds = new Set(theirs.map((item) => item.id));
+  const merged: Identified[] = [];
+  for (const item of theirs) {
+    const my = mineById.get(item.id);
+    if (my) merged.push(mergeValue(baseById.get(item.id), my, item) as Identified);
+    else if (!baseById.has(item.id)) merged.push(item);
+  }
+  for (const item of mine) {
+    if (theirIds.has(item.id)) continue;
+    const original = baseById.get(item.id);
+    if (!original || !sameValue(item, original)) merged.push(item);
+  }
+  return merged;
+}
+
+export type KeptEditsMerge<T> = {
+  merged: T;
+  // Top-level fields that both sides changed, each in its own way; my version is the one laid over.
+  changedByBoth: (keyof T & string)[];
+};
+
+export function mergeKeptEdits<T extends object>(
+  base: T,
+  mine: T,
+  theirs: T,
+  // Fields that always come from the newer version, such as its stamp.
+  keepTheirs: readonly (keyof T & string)[] = [],
+): KeptEditsMerge<T> {
+  const [b, m, t] = [base, mine, theirs] as unknown as [Json, Json, Json];
+  const kept = new Set<string>(keepTheirs);
+  const merged = mergeObjects(b, m, t, kept) as T;
+  const changedByBoth = [...new Set([...Object.keys(t), ...Object.keys(m)])].filter(
+    (key) =>
+      !kept.has(key) &&
+      !sameValue(m[key], b[key]) &&
+      !sameValue(t[key], b[key]) &&
+      !sameValue(m[key], t[key]),
+  ) as (keyof T & string)[];
+  return { merged, changedByBoth };
+}
+
+// Whether the edits hold anything at all once laid over.
+export function hasEdits<T extends object>(
+  base: T,
+  mine: T,
+  ignore: readonly (keyof T & string)[] = [],
+): boolean {
+  const skipped = new Set<string>(ignore);
+  const keys = new Set([...Object.keys(base), ...Object.keys(mine)]);
+  return [...keys].some(
+    (key) => !skipped.has(key) && !sameValue((mine as Json)[key], (base as Json)[key]),
+  );
+}
