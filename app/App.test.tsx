@@ -87,10 +87,10 @@ describe('the side bar', () => {
   });
 
   test('the current view is highlighted; an open case belongs to the cases button', async () => {
-    await openFolder({}, '/?view=case');
-    const cases = navigation().getByRole('button', { name: '案件 (0)' });
+    await openFolder({ cases: [{}] }, '/?view=case');
+    const cases = navigation().getByRole('button', { name: '案件 (1)' });
     expect(cases).toHaveAttribute('aria-current', 'page');
-    expect(screen.getByRole('heading', { name: '案件 VSC-20260910-0001' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: '王小姐｜案件 1' })).toBeInTheDocument();
     fireEvent.click(cases);
     expect(screen.getByRole('heading', { name: '案件' })).toBeInTheDocument();
     fireEvent.click(navigation().getByRole('button', { name: '客戶' }));

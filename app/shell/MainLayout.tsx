@@ -1,4 +1,6 @@
-import { type ReactNode, useState } from 'react';
+import { type ReactNode, useCallback, useRef, useState } from 'react';
+import { CustomerList } from '../../casework/customers/CustomerList';
+import { CaseEditor } from '../../casework/editor/CaseEditor';
 import { HelpPage } from '../help/HelpPage';
 import { useStore } from '../state/AppProvider';
 import { Notices } from './Notices';
@@ -7,15 +9,32 @@ import { SideBar } from './SideBar';
 import { initialView, type View, viewTitles } from './views';
 import './shell.css';
 
-function CurrentView({ view, onOpen }: { view: View; onOpen: (view: View) => void }) {
+type LeaveGuard = (() => boolean) | null;
+
+function CurrentView({
+  view,
+  onOpen,
+  onGuard,
+}: {
+  view: View;
+  onOpen: (view: View) => void;
+  onGuard: (guard: LeaveGuard) => void;
+}) {
   const { root, notify } = useStore();
+  const openCase = (caseId: string) => onOpen({ name: 'case', caseId });
   switch (view.name) {
     case 'help':
       return <HelpPage root={root} onError={(message) => notify(message, 'error')} />;
     case 'case':
       return (
-        <PlaceholderView title={`案件 ${view.caseId}`} onBack={() => onOpen({ name: 'cases' })} />
+        <CaseEditor
+          caseId={view.caseId}
+          onBack={() => onOpen({ name: 'cases' })}
+          onGuard={onGuard}
+        />
       );
+    case 'customers':
+      return <CustomerList onOpenCase={openCase} />;
     default:
       return <PlaceholderView title={viewTitles[view.name]} />;
   }
@@ -24,17 +43,27 @@ function CurrentView({ view, onOpen }: { view: View; onOpen: (view: View) => voi
 // The update banner takes the top row when an update is offered.
 export function MainLayout({ banner }: { banner?: ReactNode }) {
   const [view, setView] = useState<View>(() => initialView(window.location.search));
+  // A screen holding unsaved edits may stop the side bar from switching away.
+  const guard = useRef<LeaveGuard>(null);
+  const onGuard = useCallback((next: LeaveGuard) => {
+    guard.current = next;
+  }, []);
+  const leaveFor = (next: View) => {
+    if (guard.current && !guard.current()) return;
+    setView(next);
+  };
   return (
     <div className="shell">
       {banner}
       <div className="shell__body">
-        <SideBar view={view} onSelect={setView} />
+        <SideBar view={view} onSelect={leaveFor} />
         <main className="shell__view">
           {/* A new view, or another case, starts with fresh local state. */}
           <CurrentView
             key={view.name === 'case' ? `case:${view.caseId}` : view.name}
             view={view}
             onOpen={setView}
+            onGuard={onGuard}
           />
         </main>
       </div>

@@ -1,0 +1,98 @@
+import { useStore } from '../../app/state/AppProvider';
+import { Field, Select, shortDate, TextInput } from '../../app/ui';
+import { unknownCustomer } from '../customer-name';
+import type { CaseTabProps } from './tab-props';
+
+// An empty number field means "not known", which is not the same as 0.
+const numberOrNull = (text: string): number | null => (text === '' ? null : Number(text));
+
+export function AssigneeInput({
+  value,
+  assignees,
+  onChange,
+  label = '負責人',
+}: {
+  value: string;
+  assignees: string[];
+  onChange: (value: string) => void;
+  label?: string;
+}) {
+  if (assignees.length === 0) {
+    return (
+      <Field label={label}>
+        <TextInput value={value} onChange={(event) => onChange(event.target.value)} />
+      </Field>
+    );
+  }
+  // A name taken off the list stays on the case until someone picks another.
+  const options = value === '' || assignees.includes(value) ? assignees : [...assignees, value];
+  return (
+    <Field label={label}>
+      <Select value={value} onChange={(event) => onChange(event.target.value)}>
+        <option value="">未指定</option>
+        {options.map((name) => (
+          <option key={name} value={name}>
+            {name}
+          </option>
+        ))}
+      </Select>
+    </Field>
+  );
+}
+
+export function BasicTab({ draft, patch, template, customerName, customerPhone }: CaseTabProps) {
+  const { settings } = useStore();
+  return (
+    <div className="case-basic">
+      <div className="case-basic__summary">
+        <div>客戶：{customerName || unknownCustomer}</div>
+        <div className="case-basic__meta">
+          {customerPhone || '未填電話'}｜建立於 {shortDate(draft.createdAt)}｜更新於{' '}
+          {shortDate(draft.updatedAt)}
+        </div>
+      </div>
+      <div className="ui-form-grid">
+        <Field label="案名">
+          <TextInput
+            value={draft.title}
+            onChange={(event) => patch({ title: event.target.value })}
+          />
+        </Field>
+        <AssigneeInput
+          value={draft.assignedTo}
+          assignees={settings?.assignees ?? []}
+          onChange={(assignedTo) => patch({ assignedTo })}
+        />
+        <Field label="施工地址" className="ui-form-grid__full">
+          <TextInput
+            value={draft.address}
+            onChange={(event) => patch({ address: event.target.value })}
+          />
+        </Field>
+        <Field label="預算（元）">
+          <TextInput
+            type="number"
+            inputMode="decimal"
+            value={draft.budget ?? ''}
+            onChange={(event) => patch({ budget: numberOrNull(event.target.value) })}
+          />
+        </Field>
+        <Field label="報價金額（元）">
+          <TextInput
+            type="number"
+            inputMode="decimal"
+            value={draft.quotedAmount ?? ''}
+            onChange={(event) => patch({ quotedAmount: numberOrNull(event.target.value) })}
+          />
+        </Field>
+        <Field label="下一步" hint="會顯示在清單與看板上" className="ui-form-grid__full">
+          <TextInput
+            value={draft.nextAction}
+            placeholder={template.examples.nextAction}
+            onChange={(event) => patch({ nextAction: event.target.value })}
+          />
+        </Field>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,244 @@
+import { useEffect, useRef, useState } from 'react';
+import { useStore } from '../../app/state/AppProvider';
+import { Button, EmptyState, Select } from '../../app/ui';
+import { type CaseRecord, type CaseStatus, caseStatuses } from '../../core/records';
+import { templateFor } from '../../core/templates';
+import { applyStatus, statusLabel } from '../../core/workflow';
+import { findCustomer, unknownCustomer } from '../customer-name';
+import {
+  applyKeptEdits,
+  type CaseDraft,
+  isDirty,
+  keptClashes,
+  openDraft,
+  patchDraft,
+  refreshDraft,
+  startSending,
+  stopSending,
+} from './case-draft';
+import { caseFieldLabel } from './case-fields';
+import { caseTabs, initialTab } from './case-tabs';
+import { DeleteCaseDialog } from './DeleteCaseDialog';
+import type { CaseTabProps } from './tab-props';
+import './case-editor.css';
+
+const leaveQuestion = '有尚未儲存的變更，確定要離開？';
+
+export type CaseEditorProps = {
+  caseId: string;
+  onBack: () => void;
+  // Lets the main window ask before it switches away from unsaved edits.
+  onGuard?: (mayLeave: (() => boolean) | null) => void;
+};
+
+// Follows the stored case: a newer stamp is taken in during render, so no frame shows a stale copy.
+function useCaseDraft(stored: CaseRecord | undefined) {
+  const [state, setState] = useState<CaseDraft | null>(() => (stored ? openDraft(stored) : null));
+  let current = state;
+  if (stored && (!current || stored.updatedAt !== current.stored.updatedAt)) {
+    current = current ? refreshDraft(current, stored) : openDraft(stored);
+    setState(current);
+  }
+  return [current, setState] as const;
+}
+
+export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
+  const { cases, customers, settings, repo, saveCase, notify } = useStore();
+  const entry = cases.find((candidate) => candidate.record.id === caseId);
+  const [state, setState] = useCaseDraft(entry?.record);
+  const template = templateFor(settings?.industry);
+  const [tab, setTab] = useState(() => initialTab(template, window.location.search));
+  const [deleting, setDeleting] = useState<'asking' | 'done' | null>(null);
+  const [clashNote, setClashNote] = useState<string | null>(null);
+
+  const hasUnsaved = state !== null && (isDirty(state) || state.kept !== null);
+  const latest = useRef({ state, entry, hasUnsaved });
+  latest.current = { state, entry, hasUnsaved };
+
+  const save = async () => {
+    const { state: now, entry: stored } = latest.current;
+    if (!now || !stored || !isDirty(now) || now.sending) return;
+    setState(startSending(now));
+    const { id: _id, schemaVersion: _v, createdAt: _c, updatedAt: _u, ...fields } = now.draft;
+    try {
+      await saveCase(stored.record, fields);
+      notify('已儲存');
+      setClashNote(null);
+    } catch {
+      // The state has shown the failure; a conflict has already set the edits aside.
+    } finally {
+      setState((after) => after && stopSending(after));
+    }
+  };
+  const saveRef = useRef(save);
+  saveRef.current = save;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 's') {
+        event.preventDefault();
+        void saveRef.current();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  useEffect(() => {
+    if (!onGuard) return;
+    onGuard(() => !latest.current.hasUnsaved || window.confirm(leaveQuestion));
+    return () => onGuard(null);
+  }, [onGuard]);
+
+  // Once deleted (or while the deletion reloads the folder) there is nothing left to show.
+  if (deleting === 'done' || (deleting && !entry)) return null;
+  if (!entry || !state) {
+    return (
+      <section className="case-editor">
+        <EmptyState>
+          <p>找不到案件 {caseId}。</p>
+          <Button onClick={onBack}>回清單</Button>
+        </EmptyState>
+      </section>
+    );
+  }
+
+  const { draft, kept } = state;
+  const customer = findCustomer(customers, draft.customerId);
+  const customerName = customer?.name ?? unknownCustomer;
+  const dirty = isDirty(state);
+  const patch = (fields: Partial<CaseRecord>) =>
+    setState((before) => before && patchDraft(before, fields));
+  const back = () => {
+    if (!hasUnsaved || window.confirm(leaveQuestion)) onBack();
+  };
+  const applyMine = () => {
+    const { state: applied, changedByBoth } = applyKeptEdits(state);
+    setState(applied);
+    setClashNote(
+      changedByBoth.length > 0
+        ? `兩邊都改過：${changedByBoth.map((field) => caseFieldLabel(field, template)).join('、')}`
+        : null,
+    );
+  };
+  const clashes = kept ? keptClashes(kept, state.stored) : [];
+  const tabProps: CaseTabProps = {
+    draft,
+    patch,
+    entry,
+    template,
+    customerName: customer?.name ?? '',
+    customerPhone: customer?.phone ?? '',
+    // The folder is open whenever a case shows.
+    repo: repo as NonNullable<typeof repo>,
+  };
+  const active = caseTabs.find((candidate) => candidate.label(template) === tab) ?? caseTabs[0];
+
+  return (
+    <section className="case-editor">
+      <header className="case-editor__header">
+        <Button variant="ghost" className="case-editor__back" onClick={back}>
+          ← 案件清單
+        </Button>
+        <div className="case-editor__identity">
+          <div className="case-editor__number">{draft.id}</div>
+          <h1 className="case-editor__heading">
+            {customerName}｜{draft.title}
+          </h1>
+        </div>
+        <div className="case-editor__actions">
+          <Select
+            aria-label="階段"
+            className="case-editor__stage"
+            value={draft.status}
+            onChange={(event) =>
+              setState(
+                (before) =>
+                  before && {
+                    ...before,
+                    draft: applyStatus(
+                      before.draft,
+                      event.target.value as CaseStatus,
+                      before.draft.updatedAt,
+                    ),
+                  },
+              )
+            }
+          >
+            {caseStatuses.map((status) => (
+              <option key={status} value={status}>
+                {statusLabel(status, settings)}
+              </option>
+            ))}
+          </Select>
+          <Button
+            variant="primary"
+            disabled={!dirty || state.sending !== null}
+            title="⌘S / Ctrl+S"
+            onClick={() => void save()}
+          >
+            {dirty ? '儲存變更' : '已儲存'}
+          </Button>
+        </div>
+      </header>
+
+      {kept && (
+        <div className="case-editor__bar" role="alert">
+          <div>
+            <p>另一台電腦已更新這個案件，你的變更尚未儲存。</p>
+            {clashes.length > 0 && (
+              <p className="case-editor__clashes">
+                兩邊都改過：{clashes.map((field) => caseFieldLabel(field, template)).join('、')}
+              </p>
+            )}
+          </div>
+          <div className="case-editor__bar-actions">
+            <Button variant="primary" onClick={applyMine}>
+              套用我的變更
+            </Button>
+            <Button onClick={() => setState({ ...state, kept: null })}>捨棄</Button>
+          </div>
+        </div>
+      )}
+      {!kept && clashNote && (
+        <p className="case-editor__note" role="status">
+          {clashNote}。已套用你的版本，確認後請儲存。
+        </p>
+      )}
+
+      <div className="case-editor__tabs" role="tablist">
+        {caseTabs.map((candidate) => {
+          const label = candidate.label(template);
+          return (
+            <button
+              key={label}
+              type="button"
+              role="tab"
+              aria-selected={label === tab}
+              className="case-editor__tab"
+              onClick={() => setTab(label)}
+            >
+              {label}
+            </button>
+          );
+        })}
+      </div>
+      <div className="case-editor__content" role="tabpanel" aria-label={tab}>
+        {/* A fresh tab each time: its own selections and dialogs do not carry over. */}
+        <div key={tab}>{active?.render(tabProps, { askDelete: () => setDeleting('asking') })}</div>
+      </div>
+
+      {deleting === 'asking' && (
+        <DeleteCaseDialog
+          caseId={draft.id}
+          folder={entry.folder}
+          onClose={() => setDeleting(null)}
+          onDeleted={() => {
+            setDeleting('done');
+            onBack();
+          }}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,74 @@
+// The case editor's working copy and what happens to it when the stored case changes.
+import { hasEdits, mergeKeptEdits } from '../../core/kept-edits';
+import type { CaseRecord } from '../../core/records';
+
+// Edits set aside when another computer's version arrived while they were unsaved.
+export type KeptEdits = { base: CaseRecord; mine: CaseRecord };
+
+export type CaseDraft = {
+  // The stored record the working copy was taken from; its stamp tells a newer one apart.
+  stored: CaseRecord;
+  draft: CaseRecord;
+  kept: KeptEdits | null;
+  // The working copy this editor sent to be saved, until the save has answered.
+  sending: CaseRecord | null;
+};
+
+const stamp = ['updatedAt'] as const;
+
+export function openDraft(stored: CaseRecord): CaseDraft {
+  return { stored, draft: stored, kept: null, sending: null };
+}
+
+export function isDirty(state: Pick<CaseDraft, 'stored' | 'draft'>): boolean {
+  return JSON.stringify(state.draft) !== JSON.stringify(state.stored);
+}
+
+const sameContent = (a: CaseRecord, b: CaseRecord) => !hasEdits(a, b, stamp);
+
+// A newer stored record never silently drops typing: our own save lands under what was typed
+// since, and another computer's version sets unsaved edits aside for the user to apply or drop.
+export function refreshDraft(state: CaseDraft, stored: CaseRecord): CaseDraft {
+  if (stored.updatedAt === state.stored.updatedAt) return state;
+  const { sending } = state;
+  if (sending && sameContent(stored, sending)) {
+    const { merged } = mergeKeptEdits(sending, state.draft, stored, stamp);
+    return { ...state, stored, draft: merged, sending: null };
+  }
+  if (!hasEdits(state.stored, state.draft, stamp)) {
+    return { ...state, stored, draft: stored };
+  }
+  return { stored, draft: stored, kept: { base: state.stored, mine: state.draft }, sending };
+}
+
+export function applyKeptEdits(state: CaseDraft): {
+  state: CaseDraft;
+  changedByBoth: (keyof CaseRecord)[];
+} {
+  if (!state.kept) return { state, changedByBoth: [] };
+  const { merged, changedByBoth } = mergeKeptEdits(
+    state.kept.base,
+    state.kept.mine,
+    state.draft,
+    stamp,
+  );
+  return { state: { ...state, draft: merged, kept: null }, changedByBoth };
+}
+
+// The fields the user would lay over the newer version, and which of them it changed as well.
+export function keptClashes(kept: KeptEdits, stored: CaseRecord): (keyof CaseRecord)[] {
+  return mergeKeptEdits(kept.base, kept.mine, stored, stamp).changedByBoth;
+}
+
+// While a save is on its way a second one would find our own first save newer and be refused.
+export function startSending(state: CaseDraft): CaseDraft {
+  return { ...state, sending: state.draft };
+}
+
+export function stopSending(state: CaseDraft): CaseDraft {
+  return state.sending ? { ...state, sending: null } : state;
+}
+
+export function patchDraft(state: CaseDraft, fields: Partial<CaseRecord>): CaseDraft {
+  return { ...state, draft: { ...state.draft, ...fields } };
+}
