@@ -1,0 +1,96 @@
+import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
+import { useStore } from '../../app/state/AppProvider';
+import { Button, Dialog, Field, TextArea, TextInput } from '../../app/ui';
+import type { Customer } from '../../core/records';
+import { customerToSave, editableCopy, hasName } from './customer-search';
+
+type TextField = 'name' | 'phone' | 'lineName' | 'email' | 'address' | 'source' | 'note';
+
+export type CustomerEditorProps = {
+  customer: Customer;
+  onClose: () => void;
+};
+
+// Works on a copy: closing without saving leaves the book as it was.
+export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
+  const { upsertCustomer } = useStore();
+  const [initial] = useState(() => editableCopy(customer));
+  const [draft, setDraft] = useState(initial);
+  const [saving, setSaving] = useState(false);
+  const nameRef = useRef<HTMLInputElement>(null);
+  const formId = useId();
+
+  // After the dialog's own focus handling, which runs first and remembers where to return.
+  useEffect(() => {
+    nameRef.current?.focus();
+  }, []);
+
+  const bind = (field: TextField) => ({
+    value: draft[field],
+    onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+      const { value } = event.target;
+      setDraft((current) => ({ ...current, [field]: value }));
+    },
+  });
+
+  const canSave = hasName(draft) && !saving;
+
+  async function save() {
+    if (!canSave) return;
+    setSaving(true);
+    try {
+      await upsertCustomer(customerToSave(draft));
+      onClose();
+    } catch {
+      // The failure is already on screen as a notice; the input stays for another try.
+      setSaving(false);
+    }
+  }
+
+  return (
+    <Dialog
+      title={hasName(initial) ? '編輯客戶' : '新增客戶'}
+      onClose={onClose}
+      footer={
+        <>
+          <Button onClick={onClose}>取消</Button>
+          <Button variant="primary" type="submit" form={formId} disabled={!canSave}>
+            儲存
+          </Button>
+        </>
+      }
+    >
+      <form
+        id={formId}
+        className="ui-form-grid"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void save();
+        }}
+      >
+        <Field label="姓名">
+          <TextInput ref={nameRef} {...bind('name')} />
+        </Field>
+        <Field label="電話">
+          <TextInput type="tel" {...bind('phone')} />
+        </Field>
+        <Field label="LINE">
+          <TextInput {...bind('lineName')} />
+        </Field>
+        {/* Not type="email": that one trims what was typed, and the address is kept as typed. */}
+        <Field label="Email">
+          <TextInput inputMode="email" {...bind('email')} />
+        </Field>
+        <Field label="地址" className="ui-form-grid__full">
+          <TextInput {...bind('address')} />
+        </Field>
+        <Field label="來源" className="ui-form-grid__full">
+          <TextInput placeholder="LINE 詢問、設計師介紹、舊客介紹…" {...bind('source')} />
+        </Field>
+        <Field label="備註" className="ui-form-grid__full">
+          <TextArea rows={3} {...bind('note')} />
+        </Field>
+      </form>
+    </Dialog>
+  );
+}

@@ -1,0 +1,63 @@
+// The customer book as the customers screen shows it: which customers a search keeps, whose
+// cases are whose, and what the editor hands back to be stored.
+import type { CaseRecord, Customer } from '../../core/records';
+import type { CaseEntry } from '../../core/repository';
+
+type CustomerText = Exclude<keyof Customer, 'id' | 'createdAt' | 'updatedAt'>;
+
+// E-mail, source and note stay out of the search: people look customers up by what they hear
+// on the phone or see in LINE.
+const searchedFields = ['name', 'phone', 'lineName', 'address'] as const;
+
+const editedFields: readonly CustomerText[] = [
+  'name',
+  'phone',
+  'lineName',
+  'email',
+  'address',
+  'source',
+  'note',
+];
+
+export function filterCustomers(
+  customers: readonly Customer[],
+  searchText: string,
+): readonly Customer[] {
+  const query = searchText.trim().toLowerCase();
+  if (query === '') return customers;
+  return customers.filter((customer) =>
+    searchedFields.some((field) => {
+      // A hand-edited book may lack a field; such a customer is simply not matched on it.
+      const text: unknown = customer[field];
+      return typeof text === 'string' && text.toLowerCase().includes(query);
+    }),
+  );
+}
+
+// Every customer's cases, keeping the order they come in (most recently updated first).
+export function casesByCustomer(cases: readonly CaseEntry[]): Map<string, CaseRecord[]> {
+  const byCustomer = new Map<string, CaseRecord[]>();
+  for (const { record } of cases) {
+    const own = byCustomer.get(record.customerId);
+    if (own) own.push(record);
+    else byCustomer.set(record.customerId, [record]);
+  }
+  return byCustomer;
+}
+
+// The editor's working copy, with every text field present so each input stays controlled.
+export function editableCopy(customer: Customer): Customer {
+  const copy = { ...customer };
+  for (const field of editedFields) {
+    if (typeof copy[field] !== 'string') copy[field] = '';
+  }
+  return copy;
+}
+
+export const hasName = (customer: Customer): boolean => customer.name.trim() !== '';
+
+// Only the name is tidied; everything else is kept exactly as typed.
+export const customerToSave = (draft: Customer): Customer => ({
+  ...draft,
+  name: draft.name.trim(),
+});
