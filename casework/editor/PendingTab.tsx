@@ -1,5 +1,4 @@
 import { EmptyState } from '../../app/ui';
-import { orderItemTypeLabels } from '../../core/records';
 import type { CaseTabProps } from './tab-props';
 
 // Stands in for a tab whose screen comes later, so that the tab never leads nowhere.
@@ -22,9 +21,7 @@ export function OrderLinesPreview({ draft }: CaseTabProps) {
           <h3 className="case-pending__title">下單項目（{lines.length}）</h3>
           <ul className="case-pending__lines">
             {lines.map((line) => (
-              <li key={line.id}>
-                {line.label}｜{orderItemTypeLabels[line.type]}
-              </li>
+              <li key={line.id}>{line.label}</li>
             ))}
           </ul>
         </section>

@@ -1,0 +1,180 @@
+import { type ReactNode, useId, useState } from 'react';
+import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
+import {
+  type CaseWindow,
+  type CurtainType,
+  curtainTypeLabels,
+  curtainTypes,
+  type InstallMethod,
+  installMethodLabels,
+  installMethods,
+  type OperationMode,
+  operationModeLabels,
+  operationModes,
+  type WindowType,
+  windowTypeLabels,
+  windowTypes,
+} from '../../core/records';
+import type { IndustryTemplate } from '../../core/templates';
+import { type NumberField, numberTexts, withNumbers } from './item-rules';
+import './items.css';
+
+export type ItemFormProps = {
+  item: CaseWindow;
+  template: IndustryTemplate;
+  onClose: () => void;
+  onSave: (item: CaseWindow) => void;
+};
+
+type Flag = 'isFloorToCeiling' | 'hasCurtainBox' | 'hasInterference' | 'needsMotorControl';
+
+const flags: ReadonlyArray<[Flag, string]> = [
+  ['isFloorToCeiling', '落地'],
+  ['hasCurtainBox', '有窗簾盒'],
+  ['hasInterference', '有干涉物（冷氣、櫃體…）'],
+  ['needsMotorControl', '需要馬達'],
+];
+
+function Options<T extends string>({
+  values,
+  labels,
+}: {
+  values: readonly T[];
+  labels: Record<T, string>;
+}): ReactNode {
+  return values.map((value) => (
+    <option key={value} value={value}>
+      {labels[value]}
+    </option>
+  ));
+}
+
+// Edits a copy; nothing reaches the case until "確定", and "確定" takes whatever is there.
+export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
+  const [values, setValues] = useState(item);
+  const [numbers, setNumbers] = useState(() => numberTexts(item));
+  const roomListId = useId();
+  const curtain = template.curtainFields;
+  const set = (fields: Partial<CaseWindow>) => setValues((current) => ({ ...current, ...fields }));
+
+  const numberInput = (label: string, field: NumberField) => (
+    <Field label={label}>
+      <TextInput
+        type="number"
+        inputMode="decimal"
+        value={numbers[field]}
+        onChange={(event) => {
+          const text = event.target.value;
+          setNumbers((current) => ({ ...current, [field]: text }));
+        }}
+      />
+    </Field>
+  );
+
+  return (
+    <Dialog
+      wide
+      title={`${item.code} ${template.itemLabel}資料`}
+      onClose={onClose}
+      footer={
+        <>
+          <Button onClick={onClose}>取消</Button>
+          <Button variant="primary" onClick={() => onSave(withNumbers(values, numbers))}>
+            確定
+          </Button>
+        </>
+      }
+    >
+      <div className="ui-form-grid">
+        <Field label="空間">
+          <TextInput
+            list={roomListId}
+            value={values.room}
+            onChange={(event) => set({ room: event.target.value })}
+          />
+        </Field>
+        {/* Outside the label, so the suggestions never become part of the field's name. */}
+        <datalist id={roomListId}>
+          {template.roomPresets.map((room) => (
+            <option key={room} value={room} />
+          ))}
+        </datalist>
+        <Field label={`${template.itemLabel}名稱`}>
+          <TextInput
+            value={values.name}
+            placeholder={curtain ? undefined : '例：鞋櫃、廚房給水配管'}
+            onChange={(event) => set({ name: event.target.value })}
+          />
+        </Field>
+        {curtain && (
+          <>
+            <Field label="窗型">
+              <Select
+                value={values.windowType}
+                onChange={(event) => set({ windowType: event.target.value as WindowType })}
+              >
+                <Options values={windowTypes} labels={windowTypeLabels} />
+              </Select>
+            </Field>
+            <Field label="窗簾類型">
+              <Select
+                value={values.curtainType ?? ''}
+                onChange={(event) =>
+                  set({ curtainType: (event.target.value || null) as CurtainType | null })
+                }
+              >
+                <option value="">未選</option>
+                <Options values={curtainTypes} labels={curtainTypeLabels} />
+              </Select>
+            </Field>
+          </>
+        )}
+        {numberInput('寬 (cm)', 'widthCm')}
+        {numberInput('高 (cm)', 'heightCm')}
+        {numberInput('數量', 'quantity')}
+        {curtain && (
+          <>
+            <Field label="安裝方式">
+              <Select
+                value={values.installMethod}
+                onChange={(event) => set({ installMethod: event.target.value as InstallMethod })}
+              >
+                <Options values={installMethods} labels={installMethodLabels} />
+              </Select>
+            </Field>
+            <Field label="操作方式">
+              <Select
+                value={values.operation}
+                onChange={(event) => set({ operation: event.target.value as OperationMode })}
+              >
+                <Options values={operationModes} labels={operationModeLabels} />
+              </Select>
+            </Field>
+            <div className="ui-form-grid__full item-form__flags">
+              {flags.map(([flag, label]) => (
+                <label key={flag} className="ui-check">
+                  <input
+                    type="checkbox"
+                    checked={values[flag]}
+                    onChange={(event) => set({ [flag]: event.target.checked })}
+                  />
+                  {label}
+                </label>
+              ))}
+            </div>
+            {/* Unticking only hides the box sizes; they stay on the item in case it is ticked again. */}
+            {values.hasCurtainBox && (
+              <>
+                {numberInput('窗簾盒寬 (cm)', 'boxWidthCm')}
+                {numberInput('窗簾盒深 (cm)', 'boxDepthCm')}
+              </>
+            )}
+          </>
+        )}
+        <Field label={curtain ? '備註' : '規格／備註'} className="ui-form-grid__full">
+          <TextArea value={values.note} onChange={(event) => set({ note: event.target.value })} />
+        </Field>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,126 @@
+import { useState } from 'react';
+import { Button, EmptyState } from '../../app/ui';
+import {
+  type CaseWindow,
+  curtainTypeLabels,
+  noCurtainTypeCell,
+  windowTypeLabels,
+} from '../../core/records';
+import type { CaseTabProps } from '../editor/tab-props';
+import { ItemForm } from './ItemForm';
+import {
+  applyItem,
+  itemCardDetail,
+  itemSize,
+  itemTitle,
+  newItemFor,
+  removeItem,
+} from './item-rules';
+import './items.css';
+
+function ItemActions({ onEdit, onDelete }: { onEdit: () => void; onDelete: () => void }) {
+  return (
+    <div className="items__actions">
+      <Button variant="ghost" onClick={onEdit}>
+        編輯
+      </Button>
+      <Button variant="danger" onClick={onDelete}>
+        刪除
+      </Button>
+    </div>
+  );
+}
+
+// Both the table and the cards are rendered; the stylesheet shows the one that fits the window.
+export function ItemsTab({ draft, patch, template }: CaseTabProps) {
+  const [editing, setEditing] = useState<CaseWindow | null>(null);
+  const items = draft.windows;
+  const curtain = template.curtainFields;
+
+  const save = (item: CaseWindow) => {
+    patch(applyItem(draft, item, template));
+    setEditing(null);
+  };
+  // Photo files stay in the case folder; only their entries leave with the item.
+  const remove = (item: CaseWindow) => patch(removeItem(draft, item.id));
+  const actions = (item: CaseWindow) => (
+    <ItemActions onEdit={() => setEditing({ ...item })} onDelete={() => remove(item)} />
+  );
+
+  return (
+    <div className="items">
+      <div className="ui-toolbar">
+        <span className="items__count">
+          {items.length} {template.itemLabelPlural}
+        </span>
+        <div className="ui-toolbar__end">
+          <Button variant="primary" onClick={() => setEditing(newItemFor(items, template))}>
+            ＋ 新增{template.itemLabel}
+          </Button>
+        </div>
+      </div>
+
+      {items.length === 0 ? (
+        <EmptyState>尚未登錄{template.itemLabel}。丈量後在這裡逐一登錄。</EmptyState>
+      ) : (
+        <>
+          <div className="ui-table-wrap items__table">
+            <table className="ui-table" aria-label={`${template.itemLabel}表`}>
+              <thead>
+                <tr>
+                  <th>編號</th>
+                  <th>空間／名稱</th>
+                  {curtain && <th>窗型</th>}
+                  {curtain && <th>窗簾</th>}
+                  <th>寬 × 高 (cm)</th>
+                  <th className="ui-table__num">數量</th>
+                  <th className="ui-table__num">照片</th>
+                  <th />
+                </tr>
+              </thead>
+              <tbody>
+                {items.map((item) => (
+                  <tr key={item.id}>
+                    <td className="items__code">{item.code}</td>
+                    <td>{itemTitle(item)}</td>
+                    {curtain && <td>{windowTypeLabels[item.windowType]}</td>}
+                    {curtain && (
+                      <td>
+                        {item.curtainType ? curtainTypeLabels[item.curtainType] : noCurtainTypeCell}
+                      </td>
+                    )}
+                    <td className="items__nowrap">{itemSize(item)}</td>
+                    <td className="ui-table__num">{item.quantity}</td>
+                    <td className="ui-table__num">{item.photos.length}</td>
+                    <td>{actions(item)}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <ul className="items__cards" aria-label={`${template.itemLabel}卡片`}>
+            {items.map((item) => (
+              <li key={item.id} className="items__card">
+                <div className="items__card-title">
+                  {item.code}　{itemTitle(item)}
+                </div>
+                <div className="items__card-detail">{itemCardDetail(item, template)}</div>
+                {actions(item)}
+              </li>
+            ))}
+          </ul>
+        </>
+      )}
+
+      {editing && (
+        <ItemForm
+          key={editing.id}
+          item={editing}
+          template={template}
+          onClose={() => setEditing(null)}
+          onSave={save}
+        />
+      )}
+    </div>
+  );
+}
