@@ -92,7 +92,7 @@ describe('the side bar', () => {
     expect(cases).toHaveAttribute('aria-current', 'page');
     expect(screen.getByRole('heading', { name: '王小姐｜案件 1' })).toBeInTheDocument();
     fireEvent.click(cases);
-    expect(screen.getByRole('heading', { name: '案件' })).toBeInTheDocument();
+    expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
     fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
     expect(navigation().getByRole('button', { name: '客戶' })).toHaveAttribute(
       'aria-current',
@@ -102,12 +102,16 @@ describe('the side bar', () => {
   });
 
   test.each([
-    { address: '/?view=help', heading: '快速上手' },
-    { address: '/?view=settings', heading: '設定' },
-    { address: '/?view=nonsense', heading: '案件' },
-  ])('the address $address opens with "$heading"', async ({ address, heading }) => {
+    { address: '/?view=help', shows: () => screen.getByRole('heading', { name: '快速上手' }) },
+    { address: '/?view=settings', shows: () => screen.getByRole('heading', { name: '設定' }) },
+    { address: '/?view=customers', shows: () => screen.getByText('王小姐') },
+    {
+      address: '/?view=nonsense',
+      shows: () => screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…'),
+    },
+  ])('the address $address opens its view', async ({ address, shows }) => {
     await openFolder({}, address);
-    expect(screen.getByRole('heading', { name: heading })).toBeInTheDocument();
+    expect(shows()).toBeInTheDocument();
   });
 
   test('the help page shows the open folder', async () => {

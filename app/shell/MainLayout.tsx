@@ -1,4 +1,5 @@
 import { type ReactNode, useCallback, useRef, useState } from 'react';
+import { CaseList } from '../../casework/cases/CaseList';
 import { CustomerList } from '../../casework/customers/CustomerList';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
 import { HelpPage } from '../help/HelpPage';
@@ -33,6 +34,8 @@ function CurrentView({
           onGuard={onGuard}
         />
       );
+    case 'cases':
+      return <CaseList onOpenCase={openCase} />;
     case 'customers':
       return <CustomerList onOpenCase={openCase} />;
     default:

@@ -1,0 +1,125 @@
+// What the case list and the board show: which cases a search keeps, under which customer name,
+// and which stage columns the board has.
+import {
+  type CaseRecord,
+  type CaseStatus,
+  type Customer,
+  caseStatuses,
+  type Settings,
+} from '../../core/records';
+import type { CaseEntry } from '../../core/repository';
+import { statusLabel } from '../../core/workflow';
+import { unknownCustomer } from '../customer-name';
+
+export type StageTone = 'blue' | 'amber' | 'green' | 'red';
+
+// Amber marks the stages that wait on the shop to arrange something.
+export const stageTone: Record<CaseStatus, StageTone> = {
+  new: 'blue',
+  'measurement-pending': 'amber',
+  'measurement-scheduled': 'amber',
+  measured: 'blue',
+  'factory-pending': 'amber',
+  'factory-ordered': 'blue',
+  'in-production': 'blue',
+  'installation-scheduled': 'amber',
+  installed: 'green',
+  closed: 'green',
+  cancelled: 'red',
+};
+
+const finished: ReadonlySet<string> = new Set<CaseStatus>(['closed', 'cancelled']);
+
+type NameLookup = Map<string, { name: string; lower: string }>;
+
+// Built once per customer book: a keystroke in a folder of thousands of cases must not search
+// the book once per case.
+const lookups = new WeakMap<readonly Customer[], NameLookup>();
+
+function nameLookup(customers: readonly Customer[]): NameLookup {
+  let lookup = lookups.get(customers);
+  if (!lookup) {
+    lookup = new Map();
+    for (const customer of customers) {
+      // The first entry wins, as a plain search of the book would find it.
+      if (lookup.has(customer.id)) continue;
+      const name = typeof customer.name === 'string' ? customer.name : '';
+      lookup.set(customer.id, { name, lower: name.toLowerCase() });
+    }
+    lookups.set(customers, lookup);
+  }
+  return lookup;
+}
+
+const unknown = { name: unknownCustomer, lower: unknownCustomer.toLowerCase() };
+
+export function customerNameOf(
+  record: Pick<CaseRecord, 'customerId'>,
+  customers: readonly Customer[],
+): string {
+  return (nameLookup(customers).get(record.customerId) ?? unknown).name;
+}
+
+// A record's own searched texts in lower case, kept for as long as the record object lives, so
+// that typing does not lower-case the whole folder again on every key.
+const ownTexts = new WeakMap<CaseRecord, readonly string[]>();
+
+// A hand-edited case may lack a field; it is then simply not matched on it.
+const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
+
+function searchedTextsOf(record: CaseRecord): readonly string[] {
+  let texts = ownTexts.get(record);
+  if (!texts) {
+    texts = [record.id, record.title, record.address, record.assignedTo].map(lowered);
+    ownTexts.set(record, texts);
+  }
+  return texts;
+}
+
+export function filterCases(
+  cases: readonly CaseEntry[],
+  customers: readonly Customer[],
+  searchText: string,
+  showClosed: boolean,
+): CaseEntry[] {
+  const query = searchText.trim().toLowerCase();
+  const names = nameLookup(customers);
+  const kept: CaseEntry[] = [];
+  for (const entry of cases) {
+    const { record } = entry;
+    if (!showClosed && finished.has(record.status)) continue;
+    if (query !== '') {
+      const customer = names.get(record.customerId) ?? unknown;
+      const found =
+        customer.lower.includes(query) ||
+        searchedTextsOf(record).some((text) => text.includes(query));
+      if (!found) continue;
+    }
+    kept.push(entry);
+  }
+  return kept;
+}
+
+export type BoardColumn = {
+  status: CaseStatus;
+  label: string;
+  cards: CaseEntry[];
+};
+
+export function boardColumns(
+  filtered: readonly CaseEntry[],
+  settings: Pick<Settings, 'statusLabels' | 'hiddenStatuses'> | null,
+  showClosed: boolean,
+): BoardColumn[] {
+  const hidden = new Set<string>(
+    Array.isArray(settings?.hiddenStatuses) ? settings.hiddenStatuses : [],
+  );
+  const columns = caseStatuses
+    .filter((status) => !hidden.has(status) && (showClosed || !finished.has(status)))
+    .map((status) => ({ status, label: statusLabel(status, settings), cards: [] as CaseEntry[] }));
+  const byStatus = new Map<string, CaseEntry[]>(
+    columns.map((column) => [column.status, column.cards]),
+  );
+  for (const entry of filtered) byStatus.get(entry.record.status)?.push(entry);
+  return columns;
+}
