@@ -1,0 +1,309 @@
+// The case screens against the real program: a new case lands in its folder on disk, a save
+// refused because another computer wrote the case keeps the edits for a second try, and Ctrl+S
+// saves from the keyboard.
+import assert from 'node:assert/strict';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { startHost } from './harness.mjs';
+
+const stamp = '2026-09-10T02:00:00.000Z';
+const caseId = 'VSC-20260910-0001';
+const caseFile = ['cases', `${caseId}_王小姐`, 'case.json'];
+const timeout = 15000;
+
+const customer = {
+  id: 'c-wang',
+  name: '王小姐',
+  phone: '0912-345-678',
+  lineName: '',
+  email: '',
+  address: '',
+  source: '',
+  note: '',
+  createdAt: stamp,
+  updatedAt: stamp,
+};
+
+const storedCase = {
+  schemaVersion: 1,
+  id: caseId,
+  customerId: customer.id,
+  estimateId: null,
+  title: '王公館客廳',
+  address: '大安區和平東路一段 1 號',
+  status: 'new',
+  assignedTo: '小林',
+  budget: null,
+  quotedAmount: null,
+  factoryOrderStatus: 'not-ordered',
+  factoryName: '',
+  factoryOrderNumber: '',
+  factoryOrderDate: null,
+  measurementStatus: 'pending',
+  measurementDate: null,
+  measurementNote: '',
+  installationStatus: 'pending',
+  installationDate: null,
+  installationTime: '',
+  nextAction: '',
+  internalNote: '',
+  windows: [],
+  windowOrderItems: [],
+  attachments: [],
+  createdAt: stamp,
+  updatedAt: stamp,
+};
+
+const jsonText = (value) => `${JSON.stringify(value, null, 2)}\n`;
+const readJson = async (file) => JSON.parse(await readFile(file, 'utf8'));
+
+// A folder as the program would have set it up, with the given customers and cases.
+async function writeSetUpFolder(folder, { customers = [], cases = [] } = {}) {
+  await mkdir(path.join(folder, 'cases'), { recursive: true });
+  const settings = {
+    schemaVersion: 1,
+    companyName: '沃莎設計',
+    industry: 'curtain',
+    logoPath: null,
+    caseNumberPrefix: 'VSC',
+    statusLabels: {},
+    hiddenStatuses: [],
+    assignees: [],
+    factories: [],
+    createdAt: stamp,
+    updatedAt: stamp,
+  };
+  await writeFile(path.join(folder, 'settings.json'), jsonText(settings));
+  await writeFile(
+    path.join(folder, 'customers.json'),
+    jsonText({ schemaVersion: 1, customers, updatedAt: stamp }),
+  );
+  for (const record of cases) {
+    const owner = customers.find((candidate) => candidate.id === record.customerId);
+    const caseFolder = path.join(folder, 'cases', `${record.id}_${owner.name}`);
+    await mkdir(caseFolder, { recursive: true });
+    await writeFile(path.join(caseFolder, 'case.json'), jsonText(record));
+  }
+}
+
+// The control of the field whose label reads exactly `label`.
+const field = (browser, label, control = 'input') =>
+  browser.$(`//label[span[normalize-space()="${label}"]]//${control}`);
+
+async function click(browser, selector) {
+  const element = await browser.$(selector);
+  await element.waitForClickable({ timeout });
+  await element.click();
+}
+
+async function chooseFolder(host, folder) {
+  const preset = await host.invoke('automation:preset_folder_pick', { path: folder });
+  assert.ok(preset.ok, preset.error);
+  await click(host.browser, 'button=選擇資料夾…');
+  await (await host.browser.$('nav[aria-label="主選單"]')).waitForDisplayed({ timeout });
+}
+
+// Notices leave after a few seconds; every one shown is written down so none is missed.
+function recordNotices(browser) {
+  return browser.execute(() => {
+    window.__seenNotices = [];
+    const seen = new WeakSet();
+    const collect = () => {
+      for (const notice of document.querySelectorAll('.notice')) {
+        if (seen.has(notice)) continue;
+        seen.add(notice);
+        const kind = notice.classList.contains('notice--error') ? 'error' : 'info';
+        window.__seenNotices.push({ kind, text: notice.textContent });
+      }
+    };
+    new MutationObserver(collect).observe(document.body, { childList: true, subtree: true });
+    collect();
+  });
+}
+
+async function waitForNotice(browser, wanted) {
+  let seen = [];
+  await browser.waitUntil(
+    async () => {
+      seen = await browser.execute(() => window.__seenNotices);
+      return seen.some((notice) => notice.kind === wanted.kind && notice.text === wanted.text);
+    },
+    { timeout, timeoutMsg: `no notice ${JSON.stringify(wanted)}` },
+  );
+  return seen;
+}
+
+async function waitForValue(element, expected) {
+  await element.waitUntil(async () => (await element.getValue()) === expected, {
+    timeout,
+    timeoutMsg: `expected the value ${expected}`,
+  });
+}
+
+// The address opens the editor on the first sample case; the program reopens the folder it remembers.
+async function openSampleCase(browser) {
+  await browser.url('app://localhost/?view=case');
+  const number = await browser.$('.case-editor__number');
+  await number.waitForDisplayed({ timeout });
+  assert.equal(await number.getText(), caseId);
+  await recordNotices(browser);
+}
+
+const saveButton = (browser) => browser.$('.case-editor__actions button');
+
+async function waitForSaveLabel(browser, label) {
+  const button = await saveButton(browser);
+  await button.waitUntil(async () => (await button.getText()) === label, {
+    timeout,
+    timeoutMsg: `the save button never read ${label}`,
+  });
+  return button;
+}
+
+const localDay = (date) =>
+  `${date.getFullYear()}${String(date.getMonth() + 1).padStart(2, '0')}${String(date.getDate()).padStart(2, '0')}`;
+
+test('a case created in the program lands in its own folder, with its new customer', async () => {
+  const host = await startHost();
+  try {
+    const { browser, home } = host;
+    const folder = path.join(home, '案件資料');
+    await writeSetUpFolder(folder, { customers: [customer] });
+    await chooseFolder(host, folder);
+    await recordNotices(browser);
+
+    const daysAround = [localDay(new Date())];
+    await click(browser, 'button=＋ 新增案件');
+    const dialog = await browser.$('[role="dialog"]');
+    await dialog.waitForDisplayed({ timeout });
+    const customerSelect = await field(browser, '客戶', 'select');
+    const chosen = await customerSelect.$('option:checked');
+    assert.equal(await chosen.getText(), '＋ 新客戶');
+    await (await field(browser, '客戶姓名')).setValue('陳先生');
+    await (await field(browser, '電話')).setValue('0933-222-111');
+    await (await field(browser, '案名')).setValue('陳宅客廳');
+    await (await field(browser, '施工地址')).setValue('內湖區成功路');
+    await click(browser, 'button=建立案件');
+
+    const number = await browser.$('.case-editor__number');
+    await number.waitForDisplayed({ timeout });
+    daysAround.push(localDay(new Date()));
+    const id = await number.getText();
+    assert.ok(
+      daysAround.some((day) => id === `VSC-${day}-0001`),
+      `${id} is not numbered for today`,
+    );
+    await waitForValue(await field(browser, '案名'), '陳宅客廳');
+
+    const { customers } = await readJson(path.join(folder, 'customers.json'));
+    const added = customers.find((candidate) => candidate.name === '陳先生');
+    assert.ok(added, 'customers.json has no 陳先生');
+    assert.equal(added.phone, '0933-222-111');
+    assert.notEqual(added.id, customer.id);
+    assert.ok(customers.some((candidate) => candidate.id === customer.id));
+
+    const text = await readFile(path.join(folder, 'cases', `${id}_陳先生`, 'case.json'), 'utf8');
+    const record = JSON.parse(text);
+    assert.equal(text, jsonText(record));
+    assert.equal(record.id, id);
+    assert.equal(record.customerId, added.id);
+    assert.equal(record.title, '陳宅客廳');
+    assert.equal(record.address, '內湖區成功路');
+    assert.equal(record.status, 'new');
+    assert.equal(record.schemaVersion, 1);
+    const seen = await browser.execute(() => window.__seenNotices);
+    assert.deepEqual(
+      seen.filter((notice) => notice.kind === 'error'),
+      [],
+    );
+  } finally {
+    await host.stop();
+  }
+});
+
+test('a save refused after another computer wrote the case keeps my edits to apply and save', async () => {
+  const host = await startHost();
+  try {
+    const { browser, home } = host;
+    const folder = path.join(home, '案件資料');
+    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
+    await chooseFolder(host, folder);
+    await openSampleCase(browser);
+
+    const title = await field(browser, '案名');
+    await title.setValue('王公館客廳與主臥');
+    await (await field(browser, '下一步')).setValue('週五前回報價');
+    await waitForSaveLabel(browser, '儲存變更');
+
+    // Another computer saves meanwhile: a later stamp, its own title and a new person in charge.
+    const theirs = {
+      ...storedCase,
+      title: '王公館客廳（追加窗簾盒）',
+      assignedTo: '阿豪',
+      updatedAt: '2026-09-11T08:30:00.000Z',
+    };
+    await writeFile(path.join(folder, ...caseFile), jsonText(theirs));
+
+    await click(browser, 'button=儲存變更');
+    await waitForNotice(browser, {
+      kind: 'error',
+      text: `案件 ${caseId} 已被其他裝置修改，請重新載入後再存（已重新載入最新資料）`,
+    });
+    const bar = await browser.$('[role="alert"]');
+    await bar.waitForDisplayed({ timeout });
+    assert.deepEqual(await bar.$$('p').map((line) => line.getText()), [
+      '另一台電腦已更新這個案件，你的變更尚未儲存。',
+      '兩邊都改過：案名',
+    ]);
+    await waitForValue(title, theirs.title);
+    assert.equal(await (await field(browser, '下一步')).getValue(), '');
+    // The refused save wrote nothing.
+    assert.deepEqual(await readJson(path.join(folder, ...caseFile)), theirs);
+
+    await click(browser, 'button=套用我的變更');
+    await waitForValue(title, '王公館客廳與主臥');
+    await bar.waitForDisplayed({ reverse: true, timeout });
+    assert.equal(await (await field(browser, '負責人')).getValue(), '阿豪');
+    assert.equal(await (await field(browser, '下一步')).getValue(), '週五前回報價');
+
+    await click(browser, 'button=儲存變更');
+    await waitForNotice(browser, { kind: 'info', text: '已儲存' });
+    await waitForSaveLabel(browser, '已儲存');
+    const saved = await readJson(path.join(folder, ...caseFile));
+    assert.equal(saved.title, '王公館客廳與主臥');
+    assert.equal(saved.nextAction, '週五前回報價');
+    assert.equal(saved.assignedTo, '阿豪');
+    assert.ok(saved.updatedAt > theirs.updatedAt, `${saved.updatedAt} is not after theirs`);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('Ctrl+S in a field saves the case to disk', async () => {
+  const host = await startHost();
+  try {
+    const { browser, home } = host;
+    const folder = path.join(home, '案件資料');
+    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
+    await chooseFolder(host, folder);
+    await openSampleCase(browser);
+
+    const next = await field(browser, '下一步');
+    await next.setValue('約週六丈量');
+    await waitForSaveLabel(browser, '儲存變更');
+    assert.ok(await next.isFocused());
+    await browser.keys(['Control', 's']);
+
+    await waitForNotice(browser, { kind: 'info', text: '已儲存' });
+    await waitForSaveLabel(browser, '已儲存');
+    const saved = await readJson(path.join(folder, ...caseFile));
+    assert.ok(saved.updatedAt > stamp, `${saved.updatedAt} did not move forward`);
+    assert.equal(saved.nextAction, '約週六丈量');
+    assert.equal(saved.title, storedCase.title);
+    // The key did not also type an "s" into the field.
+    assert.equal(await next.getValue(), '約週六丈量');
+  } finally {
+    await host.stop();
+  }
+});
