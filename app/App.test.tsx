@@ -101,6 +101,24 @@ describe('the side bar', () => {
     expect(cases).not.toHaveAttribute('aria-current');
   });
 
+  test('leaving a case with unsaved edits through the side bar asks first', async () => {
+    await openFolder({ cases: [{}] }, '/?view=case');
+    fireEvent.change(screen.getByLabelText('案名'), { target: { value: '改過' } });
+    const confirm = vi
+      .spyOn(window, 'confirm')
+      .mockReturnValueOnce(false)
+      .mockReturnValueOnce(true);
+    fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
+    expect(confirm).toHaveBeenCalledWith('有尚未儲存的變更，確定要離開？');
+    expect(screen.getByLabelText('案名')).toHaveValue('改過');
+    fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
+    expect(screen.queryByLabelText('案名')).not.toBeInTheDocument();
+    // Away from the editor nothing is asked any more.
+    fireEvent.click(navigation().getByRole('button', { name: /^案件/ }));
+    expect(confirm).toHaveBeenCalledTimes(2);
+    confirm.mockRestore();
+  });
+
   test.each([
     { address: '/?view=help', shows: () => screen.getByRole('heading', { name: '快速上手' }) },
     { address: '/?view=settings', shows: () => screen.getByRole('heading', { name: '設定' }) },
