@@ -40,6 +40,27 @@ export function AssigneeInput({
   );
 }
 
+function AmountInput({
+  label,
+  value,
+  onChange,
+}: {
+  label: string;
+  value: number | null;
+  onChange: (value: number | null) => void;
+}) {
+  return (
+    <Field label={label}>
+      <TextInput
+        type="number"
+        inputMode="decimal"
+        value={value ?? ''}
+        onChange={(event) => onChange(numberOrNull(event.target.value))}
+      />
+    </Field>
+  );
+}
+
 export function BasicTab({ draft, patch, template, customerName, customerPhone }: CaseTabProps) {
   const { settings } = useStore();
   return (
@@ -69,22 +90,16 @@ export function BasicTab({ draft, patch, template, customerName, customerPhone }
             onChange={(event) => patch({ address: event.target.value })}
           />
         </Field>
-        <Field label="預算（元）">
-          <TextInput
-            type="number"
-            inputMode="decimal"
-            value={draft.budget ?? ''}
-            onChange={(event) => patch({ budget: numberOrNull(event.target.value) })}
-          />
-        </Field>
-        <Field label="報價金額（元）">
-          <TextInput
-            type="number"
-            inputMode="decimal"
-            value={draft.quotedAmount ?? ''}
-            onChange={(event) => patch({ quotedAmount: numberOrNull(event.target.value) })}
-          />
-        </Field>
+        <AmountInput
+          label="預算（元）"
+          value={draft.budget}
+          onChange={(budget) => patch({ budget })}
+        />
+        <AmountInput
+          label="報價金額（元）"
+          value={draft.quotedAmount}
+          onChange={(quotedAmount) => patch({ quotedAmount })}
+        />
         <Field label="下一步" hint="會顯示在清單與看板上" className="ui-form-grid__full">
           <TextInput
             value={draft.nextAction}
