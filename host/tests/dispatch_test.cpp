@@ -88,6 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "fs_write_text",
                      {{"root", "$ROOT"}, {"path", "f"}, {"text", {"x"}}},
                      "invalid argument `text` for command `fs_write_text`: expected a string"},
+        ArgumentCase{"missing_paths",
+                     "fs_read_texts",
+                     {{"root", "$ROOT"}, {"path", "a"}},
+                     "missing argument `paths` for command `fs_read_texts`"},
+        ArgumentCase{"paths_string",
+                     "fs_read_texts",
+                     {{"root", "$ROOT"}, {"paths", "a"}},
+                     "invalid argument `paths` for command `fs_read_texts`: expected an array of strings"},
+        ArgumentCase{"paths_with_number",
+                     "fs_read_texts",
+                     {{"root", "$ROOT"}, {"paths", {"a", 1}}},
+                     "invalid argument `paths` for command `fs_read_texts`: expected an array of strings"},
+        ArgumentCase{"paths_root_first",
+                     "fs_read_texts",
+                     {{"paths", {"a"}}},
+                     "missing argument `root` for command `fs_read_texts`"},
         ArgumentCase{"missing_bytes",
                      "fs_write_bytes",
                      {{"root", "$ROOT"}, {"path", "f"}},
@@ -204,6 +220,58 @@ TEST(Failures, TextPassedUnchanged) {
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.error, c.error) << c.cmd << " " << c.args.dump();
   }
+}
+
+// Every entry is what fs_read_text answers for that path, in order; one
+// failing path spoils nothing else.
+TEST(ReadTexts, EachEntryAsReadTextAnswersIt) {
+  TempFolder tmp;
+  vcm::testing::put_file(tmp / "cases/a/case.json", "{\"id\":\"案\"}\n");
+  vcm::testing::put_file(tmp / "cases/b/case.json", "\xEF\xBB\xBF{}");
+  vcm::testing::put_file(tmp / "cases/bad/case.json", "caf\xE9");
+  sfs::create_directories(tmp / "cases/empty");
+  const std::string root = tmp.str();
+
+  const struct {
+    const char* path;
+    json entry;
+  } cases[] = {
+      {"cases/a/case.json", "{\"id\":\"案\"}\n"},
+      {"../cases/a/case.json", {{"error", "path outside root"}}},
+      {"cases/empty/case.json", nullptr},
+      {"cases/bad/case.json", {{"error", "stream did not contain valid UTF-8"}}},
+      {"/etc/hostname", {{"error", "path outside root"}}},
+      {"cases/empty", nullptr},
+      {"cases/b/case.json", "\xEF\xBB\xBF{}"},
+      {"cases/./a//case.json", "{\"id\":\"案\"}\n"},
+  };
+  json paths = json::array();
+  for (const auto& c : cases) paths.push_back(c.path);
+  const Reply reply = run("fs_read_texts", {{"root", root}, {"paths", paths}});
+  ASSERT_TRUE(reply.ok) << reply.error;
+  ASSERT_TRUE(reply.value.is_array());
+  ASSERT_EQ(reply.value.size(), std::size(cases));
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(reply.value[i], cases[i].entry);
+    const Reply single = run("fs_read_text", {{"root", root}, {"path", cases[i].path}});
+    const json alone = single.ok ? single.value : json{{"error", single.error}};
+    EXPECT_EQ(alone, reply.value[i]);
+  }
+}
+
+TEST(ReadTexts, BadRootRefusesTheWholeCall) {
+  const Reply reply = run("fs_read_texts", {{"root", "relative"}, {"paths", {"settings.json"}}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "root must be absolute");
+}
+
+TEST(ReadTexts, NoPathsGiveAnEmptyList) {
+  TempFolder tmp;
+  const Reply reply = run("fs_read_texts", {{"root", tmp.str()}, {"paths", json::array()}});
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value, json::array());
 }
 
 class FakePlatform : public PlatformServices {

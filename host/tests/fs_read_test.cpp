@@ -32,16 +32,18 @@ TEST_P(ReadTextContent, ReturnsValidTextUnchangedAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ReadTextContent,
-    ::testing::Values(TextCase{"empty", "", true}, TextCase{"ascii_with_crlf", "a\r\nb", true},
-                      TextCase{"bom_kept", "\xEF\xBB\xBF{}", true}, TextCase{"nul_inside", "a\0b"s, true},
-                      TextCase{"chinese", "案件資料", true}, TextCase{"four_byte", "\xF0\x9F\x93\x81", true},
-                      TextCase{"highest_code_point", "\xF4\x8F\xBF\xBF", true}, TextCase{"latin1", "caf\xE9", false},
-                      TextCase{"lone_continuation", "\x80", false}, TextCase{"overlong_slash", "\xC0\xAF", false},
-                      TextCase{"overlong_three_byte", "\xE0\x80\xAF", false},
-                      TextCase{"surrogate", "\xED\xA0\x80", false},
-                      TextCase{"past_code_point_range", "\xF4\x90\x80\x80", false},
-                      TextCase{"truncated_at_end", "案\xE4\xB8", false},
-                      TextCase{"bad_byte_after_valid_text", "\xE6\xA1\x88\xFF", false}));
+    ::testing::Values(
+        TextCase{"empty", "", true}, TextCase{"ascii_with_crlf", "a\r\nb", true},
+        TextCase{"bom_kept", "\xEF\xBB\xBF{}", true}, TextCase{"nul_inside", "a\0b"s, true},
+        TextCase{"chinese", "案件資料", true}, TextCase{"four_byte", "\xF0\x9F\x93\x81", true},
+        TextCase{"highest_code_point", "\xF4\x8F\xBF\xBF", true}, TextCase{"latin1", "caf\xE9", false},
+        TextCase{"lone_continuation", "\x80", false}, TextCase{"overlong_slash", "\xC0\xAF", false},
+        TextCase{"overlong_three_byte", "\xE0\x80\xAF", false}, TextCase{"surrogate", "\xED\xA0\x80", false},
+        TextCase{"past_code_point_range", "\xF4\x90\x80\x80", false}, TextCase{"truncated_at_end", "案\xE4\xB8", false},
+        TextCase{"bad_byte_after_valid_text", "\xE6\xA1\x88\xFF", false},
+        TextCase{"chinese_between_long_ascii_runs", "{\"title\": \"\xE6\xA1\x88\"}\n  \"updatedAt\"", true},
+        TextCase{"bad_byte_after_long_ascii_run", "0123456789abcdefg\xFFhijklmnopqrstuv", false},
+        TextCase{"cut_sequence_at_end_of_long_ascii_run", "0123456789abcdef\xE6\xA1", false}));
 
 // Missing files and folders read as "nothing there", for text and bytes alike.
 TEST(Read, NonFilesAreNothing) {

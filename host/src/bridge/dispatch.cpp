@@ -25,6 +25,19 @@ class Arguments {
     return value.get<std::string>();
   }
 
+  std::vector<std::string> texts(std::string_view name) const {
+    const json& value = find(name);
+    const auto refuse = [&] { return ArgumentError(describe_invalid_argument(name, command_, "an array of strings")); };
+    if (!value.is_array()) throw refuse();
+    std::vector<std::string> texts;
+    texts.reserve(value.size());
+    for (const json& element : value) {
+      if (!element.is_string()) throw refuse();
+      texts.push_back(element.get<std::string>());
+    }
+    return texts;
+  }
+
   std::vector<std::uint8_t> bytes(std::string_view name) const {
     const json& value = find(name);
     // Integers only: the page sends whole numbers, and a 1.5 or a "1"
@@ -71,7 +84,7 @@ struct Command {
 
 // Arguments are read into locals one by one so a request missing several is
 // always told about the first of root, path, text/bytes.
-constexpr std::array<Command, 10> commands = {{
+constexpr std::array<Command, 11> commands = {{
     {"fs_exists",
      [](const Arguments& a) -> json {
        const auto root = a.text("root");
@@ -84,6 +97,27 @@ constexpr std::array<Command, 10> commands = {{
        const auto path = a.text("path");
        auto text = fs::read_text(root, path);
        return text ? json(std::move(*text)) : json(nullptr);
+     }},
+    // fs_read_text for many files in one round trip: reloading a folder of
+    // two thousand cases is otherwise mostly messages. Each path is resolved
+    // and read exactly as fs_read_text would; one that fails becomes
+    // {"error": <the text fs_read_text would give>} in its place and the rest
+    // are still read. Only a bad root refuses the whole call.
+    {"fs_read_texts",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto paths = a.texts("paths");
+       fs::resolve_path(root, "");
+       json results = json::array();
+       for (const std::string& path : paths) {
+         try {
+           auto text = fs::read_text(root, path);
+           results.push_back(text ? json(std::move(*text)) : json(nullptr));
+         } catch (...) {
+           results.push_back(json{{"error", describe_current_exception("fs_read_texts")}});
+         }
+       }
+       return results;
      }},
     {"fs_write_text",
      [](const Arguments& a) -> json {

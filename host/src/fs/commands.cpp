@@ -38,19 +38,24 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) fail_os(errno);
 
-  std::string content;
+  // Read straight into the result, sized by the file; one byte more than
+  // that tells a file that grew meanwhile, which then reads on in steps.
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[64 * 1024];
+  std::size_t expected = 0;
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+  std::string content(expected + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (filled == content.size()) content.resize(content.size() + 64 * 1024);
+    const ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_os(errno);
     }
     if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  content.resize(filled);
   return content;
 }
 

@@ -1,6 +1,8 @@
 #include "fs/utf8.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace vcm::fs {
 namespace {
@@ -46,6 +48,14 @@ Sequence next_sequence(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Most of a case file is ASCII: skip it eight bytes at a time.
+    std::uint64_t chunk;
+    while (i + sizeof chunk <= bytes.size()) {
+      std::memcpy(&chunk, bytes.data() + i, sizeof chunk);
+      if (chunk & 0x8080808080808080ULL) break;
+      i += sizeof chunk;
+    }
+    if (i == bytes.size()) break;
     const Sequence seq = next_sequence(bytes, i);
     if (!seq.valid) return false;
     i += seq.length;

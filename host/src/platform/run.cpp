@@ -33,19 +33,43 @@ std::string data_dir(const char* base, const std::string& identifier) {
   return out;
 }
 
-// Texts (a whole case.json) become JS strings directly: going through JSON
-// would escape them here only for JavaScriptCore to parse them back.
+// Built as JavaScript values directly: going through JSON would escape every
+// text here (a whole case.json, or two thousand of them from fs_read_texts)
+// only for JavaScriptCore to parse it back.
 JSCValue* to_js(JSCContext* context, const nlohmann::json& value) {
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-    JSCValue* js = jsc_value_new_string_from_bytes(context, bytes);
-    g_bytes_unref(bytes);
-    return js;
+  switch (value.type()) {
+    case nlohmann::json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+      JSCValue* js = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
+      return js;
+    }
+    case nlohmann::json::value_t::array: {
+      GPtrArray* items = g_ptr_array_new_full(static_cast<guint>(value.size()), g_object_unref);
+      for (const auto& item : value) g_ptr_array_add(items, to_js(context, item));
+      JSCValue* js = jsc_value_new_array_from_garray(context, items);
+      g_ptr_array_unref(items);
+      return js;
+    }
+    case nlohmann::json::value_t::object: {
+      JSCValue* js = jsc_value_new_object(context, nullptr, nullptr);
+      for (const auto& [key, item] : value.items()) {
+        JSCValue* property = to_js(context, item);
+        jsc_value_object_set_property(js, key.c_str(), property);
+        g_object_unref(property);
+      }
+      return js;
+    }
+    case nlohmann::json::value_t::boolean:
+      return jsc_value_new_boolean(context, value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return jsc_value_new_number(context, value.get<double>());
+    default:
+      return jsc_value_new_null(context);
   }
-  // The page's strings may hold invalid UTF-16 halves; replace, never throw.
-  std::string json = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return jsc_value_new_from_json(context, json.c_str());
 }
 
 void reply_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const bridge::Reply& r) {
