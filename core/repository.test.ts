@@ -15,6 +15,20 @@ class HostListingStorage extends MemoryStorage {
   }
 }
 
+// Reads many files in one call, as over the desktop host; a path in `unreadable` fails the way
+// the host fails a file it may not read.
+class BatchReadingStorage extends MemoryStorage {
+  readonly unreadable = new Set<string>();
+
+  readTexts(paths: readonly string[]): Promise<string | null>[] {
+    return paths.map((path) =>
+      this.unreadable.has(path)
+        ? Promise.reject(new StorageError('Permission denied (os error 13)'))
+        : this.readText(path),
+    );
+  }
+}
+
 function setup(storage = new MemoryStorage()) {
   const clock = { now: at(1) };
   const repository = new CaseRepository(storage, () => clock.now);
@@ -442,6 +456,58 @@ describe('damaged documents', () => {
       message: 'VSC-20260910-0002/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
     });
   });
+});
+
+describe('cases read many at a time', () => {
+  async function fill(storage: MemoryStorage) {
+    const { repository } = setup(storage);
+    const save = (id: string, name: string, time: string) =>
+      repository.saveCase(caseRecord({ id }), name, null, time);
+    await save('VSC-20260910-0001', '王小姐', at(3));
+    await save('VSC-20260911-0002', '', at(5));
+    await save('VSC-20260913-0003', '', at(3));
+    await storage.mkdir('cases/notes');
+    return repository;
+  }
+
+  test('are listed as when read one by one', async () => {
+    const oneByOne = await (await fill(new MemoryStorage())).listCases();
+    const batched = await (await fill(new BatchReadingStorage())).listCases();
+    expect(batched).toEqual(oneByOne);
+    expect(batched.map((entry) => entry.folder)).toEqual([
+      'VSC-20260911-0002',
+      'VSC-20260910-0001_王小姐',
+      'VSC-20260913-0003',
+    ]);
+  });
+
+  const permission = 'Permission denied (os error 13)';
+  const damaged = (folder: string) =>
+    `${folder}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`;
+  test.each([
+    ['an unreadable file alone', [], ['VSC-20260911-0002'], permission],
+    [
+      'a damaged file before an unreadable one',
+      ['VSC-20260910-0001_王小姐'],
+      ['VSC-20260911-0002'],
+      damaged('VSC-20260910-0001_王小姐'),
+    ],
+    [
+      'an unreadable file before a damaged one',
+      ['VSC-20260913-0003'],
+      ['VSC-20260910-0001_王小姐'],
+      permission,
+    ],
+  ])(
+    '%s: the first failing file in folder order fails the listing',
+    async (_label, broken, unreadable, message) => {
+      const storage = new BatchReadingStorage();
+      const repository = await fill(storage);
+      for (const folder of broken) await storage.writeText(`cases/${folder}/case.json`, '{');
+      for (const folder of unreadable) storage.unreadable.add(`cases/${folder}/case.json`);
+      await expect(repository.listCases()).rejects.toMatchObject({ name: 'StorageError', message });
+    },
+  );
 });
 
 describe('cases', () => {

@@ -112,6 +112,19 @@ function corrupt(name: string): StorageError {
   return new StorageError(`${name} 不是合法的 JSON，可能是同步到一半或被手動改壞`, 'io');
 }
 
+function parseJson(text: string | null, name: string, isShape: (value: unknown) => boolean) {
+  if (text === null) return null;
+  let value: unknown;
+  try {
+    // A byte-order mark left by a text editor is not damage.
+    value = JSON.parse(text.replace(/^\uFEFF/, ''));
+  } catch {
+    throw corrupt(name);
+  }
+  if (!isShape(value)) throw corrupt(name);
+  return value as Json;
+}
+
 function conflict(message: string): StorageError {
   return new StorageError(message, 'conflict');
 }
@@ -161,17 +174,13 @@ export class CaseRepository {
   }
 
   private async readJson(path: string, name: string, isShape: (value: unknown) => boolean) {
-    const text = await this.storage.readText(path);
-    if (text === null) return null;
-    let value: unknown;
-    try {
-      // A byte-order mark left by a text editor is not damage.
-      value = JSON.parse(text.replace(/^\uFEFF/, ''));
-    } catch {
-      throw corrupt(name);
-    }
-    if (!isShape(value)) throw corrupt(name);
-    return value as Json;
+    return parseJson(await this.storage.readText(path), name, isShape);
+  }
+
+  // A storage that reads many files in one go is asked so; any other one file by file.
+  private readTexts(paths: readonly string[]): Promise<string | null>[] {
+    if (this.storage.readTexts) return this.storage.readTexts(paths);
+    return paths.map((path) => this.storage.readText(path));
   }
 
   private writeJson(path: string, value: unknown): Promise<void> {
@@ -352,12 +361,19 @@ export class CaseRepository {
 
   async listCases(): Promise<CaseEntry[]> {
     const folders = await this.storage.listDirs(casesFolder);
-    const reads = await Promise.allSettled(folders.map((folder) => this.readCase(folder)));
+    const texts = this.readTexts(folders.map((folder) => this.casePath(folder, caseFileName)));
+    // Each file is parsed as soon as it is in, while the rest are still on their way.
+    const reads = await Promise.allSettled(
+      texts.map((text, i) =>
+        text.then((t) => parseJson(t, `${folders[i]}/${caseFileName}`, isCaseShape)),
+      ),
+    );
     const entries: CaseEntry[] = [];
     // The first broken file in folder order is the one named, however the reads finished.
     for (const [i, read] of reads.entries()) {
       if (read.status === 'rejected') throw read.reason;
-      if (read.value) entries.push({ folder: folders[i] as string, record: read.value });
+      const record = read.value as CaseRecord | null;
+      if (record) entries.push({ folder: folders[i] as string, record });
     }
     // Equal stamps keep folder order.
     return entries.sort((a, b) => {

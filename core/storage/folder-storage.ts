@@ -3,6 +3,9 @@
 export type FolderStorage = {
   exists(path: string): Promise<boolean>;
   readText(path: string): Promise<string | null>;
+  // What paths.map(readText) gives, one promise per path, from a backend for which one call
+  // for many files costs less than a call each. Optional: callers fall back to readText.
+  readTexts?(paths: readonly string[]): Promise<string | null>[];
   writeText(path: string, text: string): Promise<void>;
   readBytes(path: string): Promise<Uint8Array | null>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;

@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
 import type { FolderStorage } from './folder-storage';
-import { NativeStorage } from './native-storage';
+import { type HostInvoke, NativeStorage } from './native-storage';
 
 const root = '/home/lin/案件資料';
 
@@ -91,6 +91,77 @@ describe('NativeStorage', () => {
     });
     await expect(storage.listDirs('')).rejects.toMatchObject({ code: 'invalid-path' });
     expect(invoke).not.toHaveBeenCalled();
+  });
+
+  describe('readTexts', () => {
+    const settle = (reads: Promise<string | null>[]) =>
+      Promise.all(
+        reads.map((read) =>
+          read.then(
+            (text) => ({ text }),
+            (e: { code: string; message: string }) => ({ code: e.code, message: e.message }),
+          ),
+        ),
+      );
+
+    test('sends every valid path to the host and settles each path on its own', async () => {
+      const invoke = vi.fn(async (_cmd: string, args?: Record<string, unknown>) =>
+        ((args?.paths ?? []) as string[]).map((p) => {
+          if (p.startsWith('missing')) return null;
+          if (p.startsWith('outside')) return { error: 'path outside root' };
+          if (p.startsWith('latin1')) return { error: 'stream did not contain valid UTF-8' };
+          return `text of ${p}`;
+        }),
+      );
+      const storage = new NativeStorage(root, invoke);
+      const paths = Array.from({ length: 250 }, (_, i) => `cases/${i}/case.json`);
+      paths.splice(3, 0, 'missing.json', 'outside.json', '../settings.json', 'latin1.json');
+
+      const settled = await settle(storage.readTexts(paths));
+      expect(settled.slice(0, 8)).toEqual([
+        { text: 'text of cases/0/case.json' },
+        { text: 'text of cases/1/case.json' },
+        { text: 'text of cases/2/case.json' },
+        { text: null },
+        { code: 'invalid-path', message: 'path outside root' },
+        { code: 'invalid-path', message: '不合法的路徑：../settings.json' },
+        { code: 'io', message: 'stream did not contain valid UTF-8' },
+        { text: 'text of cases/3/case.json' },
+      ]);
+      expect(settled.at(-1)).toEqual({ text: 'text of cases/249/case.json' });
+      // Every valid path went to the host exactly once, in order; the invalid one never did.
+      const sent = invoke.mock.calls.flatMap(([cmd, args]) => {
+        expect(cmd).toBe('fs_read_texts');
+        expect(args?.root).toBe(root);
+        return args?.paths as string[];
+      });
+      expect(sent).toEqual(paths.filter((p) => !p.startsWith('..')));
+    });
+
+    test.each([
+      [
+        'a refusal of the whole call',
+        () => Promise.reject('root must be absolute'),
+        'root must be absolute',
+      ],
+      ['an answer that is no list', async () => 'nonsense', '檔案操作失敗'],
+      ['an answer one entry short', async () => ['{}'], '檔案操作失敗'],
+      ['entries that are neither text nor error', async () => [7, {}], '檔案操作失敗'],
+      [
+        'an invoke that throws at once',
+        () => {
+          throw new Error('bridge gone');
+        },
+        'bridge gone',
+      ],
+    ])('%s fails the paths it concerns as a StorageError', async (_label, invoke, message) => {
+      const storage = new NativeStorage(root, invoke as HostInvoke);
+      const settled = await settle(storage.readTexts(['a.json', 'b.json']));
+      expect(settled).toEqual([
+        { code: 'io', message },
+        { code: 'io', message },
+      ]);
+    });
   });
 
   test('reaches the host bridge when called, not when made', async () => {

@@ -30,6 +30,17 @@ function toBytes(answer: unknown): Uint8Array | null {
   throw new StorageError(fallbackMessage);
 }
 
+// Enough files per call that messages cost little, few enough that answers come in while the
+// host is still reading.
+const textsPerCall = 100;
+
+// One entry of fs_read_texts: the text, null for no file, or {error} with fs_read_text's text.
+function textOf(entry: unknown): string | null {
+  if (typeof entry === 'string' || entry === null) return entry;
+  const reason = typeof entry === 'object' && 'error' in entry ? entry.error : undefined;
+  throw hostFailure(reason);
+}
+
 export class NativeStorage implements FolderStorage {
   readonly root: string;
   private readonly invoke: HostInvoke;
@@ -55,6 +66,39 @@ export class NativeStorage implements FolderStorage {
 
   async readText(path: string): Promise<string | null> {
     return (await this.call('fs_read_text', path)) as string | null;
+  }
+
+  // Reloading a folder reads every case.json, and a message per file costs more than the
+  // reading. The files go in slices, all sent at once, so that the page takes in the first
+  // answers while the host still reads the rest.
+  readTexts(paths: readonly string[]): Promise<string | null>[] {
+    const reads: Promise<string | null>[] = new Array(paths.length);
+    const asked: number[] = [];
+    for (const [i, path] of paths.entries()) {
+      try {
+        checkPath(path);
+        asked.push(i);
+      } catch (reason) {
+        reads[i] = Promise.reject(reason);
+      }
+    }
+    for (let start = 0; start < asked.length; start += textsPerCall) {
+      const slice = asked.slice(start, start + textsPerCall);
+      const sent = new Promise<unknown>((resolve) =>
+        resolve(
+          this.invoke('fs_read_texts', { root: this.root, paths: slice.map((i) => paths[i]) }),
+        ),
+      );
+      const answer = sent.then(
+        (entries) => (Array.isArray(entries) && entries.length === slice.length ? entries : null),
+        (reason) => {
+          throw hostFailure(reason);
+        },
+      );
+      for (const [k, i] of slice.entries())
+        reads[i] = answer.then((entries) => textOf(entries?.[k]));
+    }
+    return reads;
   }
 
   async writeText(path: string, text: string): Promise<void> {

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -58,6 +58,49 @@ describe('desktop host', () => {
     assert.ok(mobile.ok, mobile.error);
     assert.equal(mobile.value, path.join(host.home, 'Documents', '案件資料'));
     assert.ok((await stat(mobile.value)).isDirectory());
+  });
+
+  test('many texts in one call come back as fs_read_text gives each', async () => {
+    const root = host.data;
+    const dir = path.join(root, 'texts');
+    await mkdir(path.join(dir, 'folder'), { recursive: true });
+    const small = '{\n  "title": "王小明的窗簾"\n}\n';
+    const long = `${'{"note": "客廳落地窗雙層簾"}\n'.repeat(20000)}`;
+    await writeFile(path.join(dir, 'a.json'), small);
+    await writeFile(path.join(dir, 'bom.json'), '\uFEFF{}');
+    await writeFile(path.join(dir, 'long.json'), long);
+    await writeFile(path.join(dir, 'latin1.txt'), Buffer.from([0x63, 0x61, 0x66, 0xe9]));
+    const paths = [
+      'texts/a.json',
+      'texts/missing.json',
+      '../outside.txt',
+      'texts/latin1.txt',
+      'texts/bom.json',
+      'texts/folder',
+      'texts/long.json',
+    ];
+    const batch = await host.invoke('fs_read_texts', { root, paths });
+    assert.ok(batch.ok, batch.error);
+    assert.deepEqual(batch.value, [
+      small,
+      null,
+      { error: 'path outside root' },
+      { error: 'stream did not contain valid UTF-8' },
+      '\uFEFF{}',
+      null,
+      long,
+    ]);
+    for (const [i, p] of paths.entries()) {
+      const one = await host.invoke('fs_read_text', { root, path: p });
+      assert.deepEqual(batch.value[i], one.ok ? one.value : { error: one.error }, p);
+    }
+
+    const refused = await host.invoke('fs_read_texts', { root: 'relative', paths: ['a'] });
+    assert.deepEqual(refused, {
+      ok: false,
+      error: 'root must be absolute',
+      errorType: 'string',
+    });
   });
 
   test('refusals arrive as plain texts and touch nothing', async () => {

@@ -1,7 +1,7 @@
 // The repository over the host's file commands: what the page saves is on
 // disk byte for byte, and a change made behind its back is refused.
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { coreBundle } from './core-bundle.mjs';
@@ -100,4 +100,47 @@ test('a case round-trips through the real host and conflicts are refused', async
   assert.equal(refused.code, 'conflict');
   assert.match(refused.message, new RegExp(saved.record.id));
   assert.equal((await disk(caseFile)).toString('utf8'), theirText);
+});
+
+test('a folder of many cases lists through the host, the first damaged one in folder order named', async () => {
+  const root = path.join(host.home, 'many');
+  const folder = (n) => `VSC-20260901-${String(n).padStart(4, '0')}`;
+  // Enough cases that the host reads them in several calls.
+  for (let n = 1; n <= 250; n++) {
+    const record = {
+      id: folder(n),
+      title: `案件 ${n}`,
+      windows: [],
+      windowOrderItems: [],
+      attachments: [],
+      updatedAt: new Date(Date.UTC(2026, 8, 1, 0, 0, n)).toISOString(),
+    };
+    await mkdir(path.join(root, 'cases', folder(n)), { recursive: true });
+    await writeFile(path.join(root, 'cases', folder(n), 'case.json'), JSON.stringify(record));
+  }
+  await mkdir(path.join(root, 'cases', 'notes'));
+  const list = () =>
+    host.browser.executeAsync((r, done) => {
+      const { CaseRepository, NativeStorage } = window.vcmCore;
+      new CaseRepository(new NativeStorage(r))
+        .listCases()
+        .then((entries) => done({ ids: entries.map((e) => e.record.id) }))
+        .catch((e) => done({ code: e.code, message: e.message }));
+    }, root);
+
+  await writeFile(path.join(root, 'cases', folder(240), 'case.json'), '{');
+  await writeFile(path.join(root, 'cases', folder(180), 'case.json'), '[]');
+  assert.deepEqual(await list(), {
+    code: 'io',
+    message: `${folder(180)}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`,
+  });
+
+  await rm(path.join(root, 'cases', folder(180)), { recursive: true });
+  await rm(path.join(root, 'cases', folder(240), 'case.json'));
+  const listed = await list();
+  assert.equal(listed.message, undefined, listed.message);
+  const expected = Array.from({ length: 250 }, (_, i) => folder(250 - i)).filter(
+    (id) => id !== folder(180) && id !== folder(240),
+  );
+  assert.deepEqual(listed.ids, expected);
 });
