@@ -1,5 +1,6 @@
 // The page's storage and repository code, bundled on its own so that desktop
 // tests and benchmarks can run it inside the real program.
+export { loadFolder } from '../../app/state/load-folder';
 export { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
 export { expandOrderItems } from '../../core/order-items';
 export { CaseRepository, toJsonText } from '../../core/repository';
