@@ -2,6 +2,7 @@ import { type ReactNode, useCallback, useRef, useState } from 'react';
 import { CaseList } from '../../casework/cases/CaseList';
 import { CustomerList } from '../../casework/customers/CustomerList';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
+import { OrderLibraryScreen } from '../../quotes/library/OrderLibraryScreen';
 import { HelpPage } from '../help/HelpPage';
 import { useStore } from '../state/AppProvider';
 import { Notices } from './Notices';
@@ -38,6 +39,8 @@ function CurrentView({
       return <CaseList onOpenCase={openCase} />;
     case 'customers':
       return <CustomerList onOpenCase={openCase} />;
+    case 'orders':
+      return <OrderLibraryScreen />;
     default:
       return <PlaceholderView title={viewTitles[view.name]} />;
   }

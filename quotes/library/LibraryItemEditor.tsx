@@ -1,0 +1,181 @@
+import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
+import { useStore } from '../../app/state/AppProvider';
+import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
+import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
+import {
+  editableLibraryCopy,
+  editorTitle,
+  hasProductName,
+  isOrderItemType,
+  libraryItemToSave,
+  priceFromText,
+  priceText,
+} from './library-rules';
+
+type TextField =
+  | 'supplierName'
+  | 'brand'
+  | 'series'
+  | 'productName'
+  | 'productCode'
+  | 'colorCode'
+  | 'unit'
+  | 'orderSpec'
+  | 'note';
+
+export type LibraryItemEditorProps = {
+  item: OrderLibraryItem;
+  onClose: () => void;
+};
+
+// Works on a copy: closing without saving leaves the library as it was. A catalogue row keeps
+// its id and creation stamp, so saving it stores it in place of the row.
+export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
+  const { upsertOrderLibraryItem } = useStore();
+  const [draft, setDraft] = useState(() => editableLibraryCopy(item));
+  // The typed text, so that "1." or "-" on the way to a number is not rewritten under the caret.
+  const [price, setPrice] = useState(() => priceText(item));
+  const [saving, setSaving] = useState(false);
+  const nameRef = useRef<HTMLInputElement>(null);
+  const formId = useId();
+
+  // After the dialog's own focus handling, which runs first and remembers where to return.
+  useEffect(() => {
+    nameRef.current?.focus();
+  }, []);
+
+  const bind = (field: TextField) => ({
+    value: draft[field],
+    onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+      const { value } = event.target;
+      setDraft((current) => ({ ...current, [field]: value }));
+    },
+  });
+
+  const canSave = hasProductName(draft) && !saving;
+
+  async function save() {
+    if (!canSave) return;
+    setSaving(true);
+    try {
+      await upsertOrderLibraryItem(libraryItemToSave(draft));
+      onClose();
+    } catch {
+      // The failure is already on screen as a notice; the input stays for another try.
+      setSaving(false);
+    }
+  }
+
+  return (
+    <Dialog
+      title={editorTitle(item)}
+      wide
+      onClose={onClose}
+      footer={
+        <>
+          <Button onClick={onClose}>取消</Button>
+          <Button variant="primary" type="submit" form={formId} disabled={!canSave}>
+            {saving ? '儲存中…' : '儲存'}
+          </Button>
+        </>
+      }
+    >
+      {/* No browser validation: a negative or fractional price typed by hand is kept as typed. */}
+      <form
+        id={formId}
+        className="ui-form-grid"
+        noValidate
+        onSubmit={(event) => {
+          event.preventDefault();
+          void save();
+        }}
+      >
+        <Field label="類別">
+          <Select
+            value={draft.type}
+            onChange={(event) => {
+              const { value } = event.target;
+              if (isOrderItemType(value)) setDraft((current) => ({ ...current, type: value }));
+            }}
+          >
+            {orderItemTypes.map((type) => (
+              <option key={type} value={type}>
+                {orderItemTypeLabels[type]}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        <Field label="供應商／工廠">
+          <TextInput placeholder="待補" {...bind('supplierName')} />
+        </Field>
+        <Field label="品牌">
+          <TextInput placeholder="待補" {...bind('brand')} />
+        </Field>
+        <Field label="系列">
+          <TextInput placeholder="待補" {...bind('series')} />
+        </Field>
+        <Field label="品項名稱" className="ui-form-grid__full">
+          <TextInput
+            ref={nameRef}
+            placeholder="例：遮光布、蛇形簾軌道、蜂巢簾"
+            {...bind('productName')}
+          />
+        </Field>
+        <Field label="品號">
+          <TextInput placeholder="待補" {...bind('productCode')} />
+        </Field>
+        <Field label="色號">
+          <TextInput placeholder="待補" {...bind('colorCode')} />
+        </Field>
+        <Field label="下單單位">
+          <TextInput placeholder="例：才、碼、米、組、支" {...bind('unit')} />
+        </Field>
+        <label className="ui-check library-editor__active">
+          <input
+            type="checkbox"
+            checked={draft.active !== false}
+            onChange={(event) => {
+              const { checked } = event.target;
+              setDraft((current) => ({ ...current, active: checked }));
+            }}
+          />{' '}
+          品項可供案件選用
+        </label>
+        <Field label="公開牌價" hint="依型錄，非採購成本；未知請留空。">
+          <TextInput
+            type="number"
+            min={0}
+            step="any"
+            inputMode="decimal"
+            value={price}
+            onChange={(event) => {
+              const { value } = event.target;
+              setPrice(value);
+              setDraft((current) => ({ ...current, publicListPrice: priceFromText(value) }));
+            }}
+          />
+        </Field>
+        <Field label="牌價單位">
+          <TextInput
+            placeholder="例：才"
+            value={draft.publicListPriceUnit ?? ''}
+            onChange={(event) => {
+              const { value } = event.target;
+              setDraft((current) => ({ ...current, publicListPriceUnit: value }));
+            }}
+          />
+        </Field>
+        <Field
+          label="固定下單規格"
+          className="ui-form-grid__full"
+          hint="例如固定倍數、車縫方式、軌道型號；未知內容請留空，畫面會顯示待補。"
+        >
+          <TextArea rows={3} {...bind('orderSpec')} />
+        </Field>
+        <Field label="內部備註" className="ui-form-grid__full">
+          <TextArea rows={4} {...bind('note')} />
+        </Field>
+      </form>
+    </Dialog>
+  );
+}
