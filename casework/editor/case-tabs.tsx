@@ -1,6 +1,7 @@
 // The tabs of the case editor, in order. A tab's value is its label, which `?tab=` names.
 import type { ReactNode } from 'react';
 import type { IndustryTemplate } from '../../core/templates';
+import { QuotesTab } from '../../quotes/QuotesTab';
 import { ItemsTab } from '../items/ItemsTab';
 import { BasicTab } from './BasicTab';
 import { NotesTab } from './NotesTab';
@@ -18,7 +19,7 @@ export type CaseTab = {
 export const caseTabs: readonly CaseTab[] = [
   { label: () => '基本資料', render: (props) => <BasicTab {...props} /> },
   { label: (template) => template.itemLabel, render: (props) => <ItemsTab {...props} /> },
-  { label: () => '報價', render: () => <PendingTab title="報價" /> },
+  { label: () => '報價', render: (props) => <QuotesTab {...props} /> },
   { label: () => '進度與下單', render: (props) => <OrderLinesPreview {...props} /> },
   { label: () => '照片與附件', render: () => <PendingTab title="照片與附件" /> },
   {
