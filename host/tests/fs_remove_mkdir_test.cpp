@@ -44,6 +44,51 @@ TEST(Remove, LinkGoesButTargetStays) {
   EXPECT_EQ(file_content(tmp / "elsewhere/keep.txt"), "keep");
 }
 
+TEST(Remove, DanglingLinkGoes) {
+  TempFolder tmp;
+  sfs::create_directory(tmp / "data");
+  sfs::create_symlink(tmp / "gone", tmp / "data/dangling");
+  fs::remove((tmp / "data").string(), "dangling");
+  EXPECT_TRUE(all_names(tmp / "data").empty());
+}
+
+// The folder's own links go with it; what they point at outside stays.
+TEST(Remove, FolderWithLinksOutLeavesTheirTargets) {
+  TempFolder tmp;
+  put_file(tmp / "elsewhere/keep.txt", "keep");
+  put_file(tmp / "data/cases/0001/case.json", "{}");
+  sfs::create_directory_symlink(tmp / "elsewhere", tmp / "data/cases/0001/photos");
+  sfs::create_symlink(tmp / "elsewhere/keep.txt", tmp / "data/cases/0001/scan.pdf");
+  fs::remove((tmp / "data").string(), "cases/0001");
+  EXPECT_TRUE(all_names(tmp / "data/cases").empty());
+  EXPECT_EQ(all_names(tmp / "elsewhere"), std::set<std::string>{"keep.txt"});
+}
+
+class RemoveDataFolder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RemoveDataFolder, IsRefusedAndTouchesNothing) {
+  TempFolder tmp;
+  put_file(tmp / "data/settings.json", "{}");
+  put_file(tmp / "data/cases/0001/case.json", "{}");
+  const std::string text = failure_text([&] { fs::remove((tmp / "data").string(), GetParam()); });
+  EXPECT_EQ(text, "cannot remove the data folder itself");
+  // The page reads "outside" as a path error: this is none.
+  EXPECT_EQ(text.find("outside"), std::string::npos);
+  EXPECT_EQ(all_names(tmp / "data"), (std::set<std::string>{"cases", "settings.json"}));
+  EXPECT_EQ(file_content(tmp / "data/cases/0001/case.json"), "{}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RemoveDataFolder, ::testing::Values("", ".", "./", ".//", "./.", "././/"));
+
+TEST(Remove, DataFolderThatIsALinkIsRefusedToo) {
+  TempFolder tmp;
+  put_file(tmp / "real/settings.json", "{}");
+  sfs::create_directory_symlink(tmp / "real", tmp / "data");
+  EXPECT_EQ(failure_text([&] { fs::remove((tmp / "data").string(), "."); }), "cannot remove the data folder itself");
+  EXPECT_EQ(file_content(tmp / "real/settings.json"), "{}");
+  EXPECT_TRUE(sfs::is_symlink(tmp / "data"));
+}
+
 TEST(Remove, FailureGivesSystemText) {
   if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
   TempFolder tmp;

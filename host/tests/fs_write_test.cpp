@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +14,58 @@
 namespace vcm::testing {
 namespace {
 
-std::string temp_name_for(const std::string& name) { return "." + name + ".tmp-" + std::to_string(::getpid()); }
+// The names of the files created in a folder while it is watched, in order.
+// The kernel queues these events inside the creating call, so they are all
+// there once a write has returned.
+class CreatedNames {
+ public:
+  explicit CreatedNames(const sfs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0)
+      throw std::runtime_error("cannot watch " + folder.string());
+  }
+  CreatedNames(const CreatedNames&) = delete;
+  CreatedNames& operator=(const CreatedNames&) = delete;
+  ~CreatedNames() { ::close(fd_); }
+
+  std::vector<std::string> take() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.emplace_back(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// Caps the size of files this process may write, so that a write fails after
+// its temporary file exists.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = old_;
+    capped.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &capped);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
 
 TEST(WriteText, CreatesMissingFoldersAndStoresTextExactly) {
   TempFolder tmp;
@@ -48,6 +102,26 @@ TEST(WriteText, NewFileGetsUsualPermissions) {
   struct stat st {};
   ASSERT_EQ(::stat((tmp / "a.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The temporary's name does not grow with the target's: a name at the file
+// system's limit of 255 bytes is still stored.
+TEST(WriteTemporary, ShortRandomNameBesideTheTarget) {
+  TempFolder tmp;
+  std::string longest;
+  for (int i = 0; i < 85; ++i) longest += "案";
+  ASSERT_EQ(longest.size(), 255u);
+
+  CreatedNames created(tmp.path());
+  fs::write_text(tmp.str(), longest, "first");
+  fs::write_text(tmp.str(), longest, "second");
+  const std::vector<std::string> temporaries = created.take();
+
+  ASSERT_EQ(temporaries.size(), 2u);
+  for (const std::string& name : temporaries) EXPECT_TRUE(has_temporary_form(name)) << name;
+  EXPECT_NE(temporaries[0], temporaries[1]);
+  EXPECT_EQ(file_content(tmp / longest), "second");
+  EXPECT_EQ(all_names(tmp.path()), std::set<std::string>{longest});
 }
 
 TEST(WriteBytes, StoresEveryByteValue) {
@@ -103,12 +177,18 @@ TEST(WriteFailure, RenameOntoFolderLeavesFolderAndNoTemporary) {
   EXPECT_EQ(file_content(tmp / "taken/inner.txt"), "keep");
 }
 
-TEST(WriteFailure, TemporaryThatCannotBeOpenedLeavesTargetAlone) {
+TEST(WriteFailure, FailedWriteOfTheDataKeepsOldFileAndNoTemporary) {
   TempFolder tmp;
-  put_file(tmp / "a.txt", "old");
-  sfs::create_directory(tmp / temp_name_for("a.txt"));
-  EXPECT_EQ(failure_text([&] { fs::write_text(tmp.str(), "a.txt", "new"); }), "Is a directory (os error 21)");
-  EXPECT_EQ(file_content(tmp / "a.txt"), "old");
+  put_file(tmp / "a.bin", "old");
+  std::string text;
+  {
+    // Nothing else may write here: the test's own output would be cut too.
+    const FileSizeLimit limit(64);
+    text = failure_text([&] { fs::write_text(tmp.str(), "a.bin", std::string(4096, 'x')); });
+  }
+  EXPECT_EQ(text, "File too large (os error 27)");
+  EXPECT_EQ(file_content(tmp / "a.bin"), "old");
+  EXPECT_EQ(all_names(tmp.path()), std::set<std::string>{"a.bin"});
 }
 
 TEST(WriteFailure, FileInPlaceOfParentFolder) {

@@ -2,7 +2,10 @@
 
 // Real temporary folders and small file helpers shared by the tests.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +27,8 @@ namespace sfs = std::filesystem;
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (sfs::temp_directory_path() / "vcm-test-XXXXXX").string();
+  explicit TempFolder(const sfs::path& base = sfs::temp_directory_path()) {
+    std::string pattern = (base / "vcm-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -105,6 +108,23 @@ std::string failure_text(F&& f) {
 inline bool is_os_error_text(const std::string& text) {
   static const std::regex form(R"(^[A-Z][^()]* \(os error [0-9]+\)$)");
   return std::regex_match(text, form);
+}
+
+// The form of a save's temporary file: short and random, never named after its target.
+inline bool has_temporary_form(const std::string& name) {
+  static const std::regex form(R"(^\.vcm-[0-9a-f]{16}\.tmp$)");
+  return std::regex_match(name, form);
+}
+
+// Back-dates an entry (a link itself, not what it points at) by the given
+// seconds; a negative age puts its stamp in the future.
+inline void set_age(const sfs::path& entry, long seconds_ago) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const timespec stamp{now.tv_sec - seconds_ago, 0};
+  const timespec times[2] = {stamp, stamp};
+  if (::utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error("cannot date " + entry.string());
 }
 
 inline bool running_as_root() { return ::geteuid() == 0; }

@@ -54,10 +54,18 @@ void write_atomic(const Target& target, std::string_view bytes) {
     if (ec) fail_os(ec);
   }
 
-  const std::filesystem::path temp = folder / ("." + std::string(target.name) + ".tmp-" + std::to_string(::getpid()));
+  // Crashed saves leave full-size copies, which a synced folder would carry to
+  // every computer; clearing them first also frees room for this one.
+  remove_stale_temporaries(folder);
 
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail_os(errno);
+  // O_EXCL: a name that is somehow taken is never written through.
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = folder / new_temporary_name();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 3)) fail_os(errno);
+  }
 
   int error = write_all_and_close(fd, bytes);
   if (error == 0 && ::rename(temp.c_str(), target.path.c_str()) != 0) error = errno;

@@ -70,10 +70,14 @@ std::vector<std::string> list_entries(std::string_view root, std::string_view pa
   if (!dir) fail_os(errno);
 
   std::vector<std::string> names;
+  std::vector<std::string> temporaries;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view raw = entry->d_name;
     // Also drops "." and "..", and the temporaries of unfinished writes.
-    if (raw.starts_with('.')) continue;
+    if (raw.starts_with('.')) {
+      if (detail::is_temporary_name(raw)) temporaries.emplace_back(raw);
+      continue;
+    }
 
     // The entry's own type: a link is neither a folder nor a file here, so
     // the page never walks out of the data folder through one.
@@ -85,6 +89,8 @@ std::vector<std::string> list_entries(std::string_view root, std::string_view pa
     }
     if (type == (kind == EntryKind::folder ? DT_DIR : DT_REG)) names.push_back(to_utf8_lossy(raw));
   }
+  // Removed after the walk, which then never sees its own changes.
+  detail::remove_stale_temporaries(::dirfd(dir.get()), temporaries);
   // std::string compares bytes as unsigned char, which is code point order for UTF-8.
   std::stable_sort(names.begin(), names.end());
   return names;
@@ -130,18 +136,23 @@ void make_dir(std::string_view root, std::string_view path) {
 }
 
 void remove(std::string_view root, std::string_view path) {
-  const std::filesystem::path target = resolve_path(root, path);
+  const detail::Target target = detail::resolve_target(root, path);
+  // The page never asks for this; a fault that does must not wipe every case.
+  if (target.name.empty()) throw Failure("cannot remove the data folder itself");
+
+  // The entry itself, links not followed: a link goes, whatever it points at
+  // (or whether it points anywhere), and remove_all does not follow links
+  // beneath a folder either.
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(target, ec);
+  const std::filesystem::file_status status = std::filesystem::symlink_status(target.path, ec);
   if (std::filesystem::is_directory(status)) {
-    // remove_all takes a link to a folder away without entering it.
-    std::filesystem::remove_all(target, ec);
+    std::filesystem::remove_all(target.path, ec);
     if (ec) fail_os(ec);
     return;
   }
   // Nothing there (or nothing we can see): already removed as far as the page cares.
   if (ec || !std::filesystem::exists(status)) return;
-  if (::unlink(target.c_str()) != 0) fail_os(errno);
+  if (::unlink(target.path.c_str()) != 0) fail_os(errno);
 }
 
 }  // namespace vcm::fs

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "fs/fs_commands.hpp"
 
@@ -24,5 +26,19 @@ Target resolve_target(std::string_view root, std::string_view path);
 // Writes bytes to target through a temporary sibling and a rename, so a reader
 // sees either the old file or the whole new one.
 void write_atomic(const Target& target, std::string_view bytes);
+
+// ".vcm-" + 16 random hex digits + ".tmp": short, so a long target name still
+// fits, and random, so writers on different computers sharing a folder (whose
+// process ids repeat) never pick the same one.
+std::string new_temporary_name();
+
+// A name of this or of the older ".{target}.tmp-{pid}" form.
+bool is_temporary_name(std::string_view name);
+
+// Removes the temporaries among names (entries of the open folder dir_fd) that
+// are plain files untouched for an hour: leftovers of writers that crashed.
+// Anything else, and every failure, is left alone.
+void remove_stale_temporaries(int dir_fd, const std::vector<std::string>& names);
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 }  // namespace vcm::fs::detail
