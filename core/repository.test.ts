@@ -661,6 +661,67 @@ describe('case files', () => {
     },
   );
 
+  const utf8Bytes = (name: string) => new TextEncoder().encode(name).length;
+  const longest = 200;
+
+  // Stored twice, to see the name and its "_2" form.
+  test.each([
+    [
+      'a long ASCII name',
+      `${'a'.repeat(300)}.jpg`,
+      `${'a'.repeat(196)}.jpg`,
+      `${'a'.repeat(194)}_2.jpg`,
+    ],
+    [
+      '82 Chinese characters',
+      `${'合'.repeat(82)}.pdf`,
+      `${'合'.repeat(65)}.pdf`,
+      `${'合'.repeat(64)}_2.pdf`,
+    ],
+    [
+      'a cut that falls inside an emoji',
+      `a${'😀'.repeat(60)}.png`,
+      `a${'😀'.repeat(48)}.png`,
+      `a${'😀'.repeat(48)}_2.png`,
+    ],
+    [
+      'a cut inside a four-byte character',
+      `xy${'𠀀'.repeat(60)}`,
+      `xy${'𠀀'.repeat(49)}`,
+      `xy${'𠀀'.repeat(49)}_2`,
+    ],
+    [
+      'exactly the longest name, cut only for its "_2"',
+      `${'b'.repeat(196)}.txt`,
+      `${'b'.repeat(196)}.txt`,
+      `${'b'.repeat(194)}_2.txt`,
+    ],
+    ['a short name', 'scan.pdf', 'scan.pdf', 'scan_2.pdf'],
+    [
+      'an extension too long to be one',
+      `x.${'y'.repeat(300)}`,
+      `x.${'y'.repeat(198)}`,
+      `x_2.${'y'.repeat(196)}`,
+    ],
+    [
+      'reserved characters replaced before the cut',
+      `${'案'.repeat(70)}:*?.pdf`,
+      `${'案'.repeat(65)}.pdf`,
+      `${'案'.repeat(64)}_2.pdf`,
+    ],
+  ])('keep within 200 bytes: %s', async (_label, wanted, first, second) => {
+    const { repository } = setup(new HostListingStorage());
+    const stored = [
+      await repository.writeCaseFile('VSC-1', 'attachments', wanted, Uint8Array.from([1])),
+      await repository.writeCaseFile('VSC-1', 'attachments', wanted, Uint8Array.from([2])),
+    ];
+    expect(stored).toEqual([`attachments/${first}`, `attachments/${second}`]);
+    for (const path of stored) {
+      expect(utf8Bytes(path.slice('attachments/'.length))).toBeLessThanOrEqual(longest);
+    }
+    expect(await repository.readCaseFile('VSC-1', stored[1] ?? '')).toEqual(Uint8Array.from([2]));
+  });
+
   test('are read and removed by their path inside the case folder', async () => {
     const { storage, repository } = setup();
     const path = await repository.writeCaseFile(

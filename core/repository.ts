@@ -142,13 +142,65 @@ export function caseFolderName(caseId: string, customerName: string): string {
   return cleaned ? `${caseId}_${cleaned}` : caseId;
 }
 
-export function cleanFileName(wanted: string): string {
+// File systems take 255 bytes of UTF-8 for a name; this leaves room for a sync engine's
+// "(conflicted copy …)" and a save's temporary file beside it.
+const maxFileNameBytes = 200;
+// Past this, what follows the last "." is part of the name's text ("2024.03.15 王宅…"), not a
+// file type worth keeping whole.
+const maxExtensionBytes = 32;
+
+function utf8Length(codePoint: string): number {
+  const cp = codePoint.codePointAt(0) ?? 0;
+  // A lone surrogate goes out as U+FFFD, three bytes.
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+function byteLength(text: string): number {
+  let bytes = 0;
+  for (const c of text) bytes += utf8Length(c);
+  return bytes;
+}
+
+// The longest start of text within limit bytes, never half a character.
+function cutToBytes(text: string, limit: number): string {
+  let bytes = 0;
+  let end = 0;
+  for (const c of text) {
+    bytes += utf8Length(c);
+    if (bytes > limit) break;
+    end += c.length;
+  }
+  return text.slice(0, end);
+}
+
+// Counter n (from 2) goes before the last "." after the first character (photo.jpg becomes
+// photo_2.jpg), else at the end (scan_2); the name is cut so that the whole, counter included,
+// stays within maxFileNameBytes, keeping the extension.
+function fittedFileName(cleaned: string, n: number | null): string {
+  const counter = n === null ? '' : `_${n}`;
+  const budget = maxFileNameBytes - counter.length;
+  const dot = cleaned.lastIndexOf('.');
+  const extension = dot > 0 ? cleaned.slice(dot) : '';
+  const fitted =
+    extension && byteLength(extension) <= maxExtensionBytes
+      ? cutToBytes(cleaned.slice(0, dot), budget - byteLength(extension)) + extension
+      : cutToBytes(cleaned, budget);
+  if (n === null) return fitted;
+  const at = fitted.lastIndexOf('.');
+  return at > 0 ? `${fitted.slice(0, at)}${counter}${fitted.slice(at)}` : `${fitted}${counter}`;
+}
+
+function replaceReserved(wanted: string): string {
   return wanted.replace(/[\\/:*?<>|"]+/g, '_');
 }
 
-function numberedFileName(name: string, n: number): string {
-  const dot = name.lastIndexOf('.');
-  return dot > 0 ? `${name.slice(0, dot)}_${n}${name.slice(dot)}` : `${name}_${n}`;
+export function cleanFileName(wanted: string): string {
+  return fittedFileName(replaceReserved(wanted), null);
+}
+
+// Cut from the wanted name, not from an already cut one, so every number keeps all it can.
+export function numberedFileName(wanted: string, n: number): string {
+  return fittedFileName(replaceReserved(wanted), n);
 }
 
 // One counter for the whole folder, whatever the prefix or the day. Longer endings count only in
@@ -430,15 +482,14 @@ export class CaseRepository {
     wantedName: string,
     bytes: Uint8Array,
   ): Promise<string> {
-    const cleaned = cleanFileName(wantedName);
     const listed = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
     // The host's listings leave out names that begin with "."; ask for those one by one.
     const isTaken = async (name: string) =>
       listed.has(name) ||
       (name.startsWith('.') &&
         (await this.storage.exists(this.casePath(folder, `${subfolder}/${name}`))));
-    let name = cleaned;
-    for (let n = 2; await isTaken(name); n++) name = numberedFileName(cleaned, n);
+    let name = cleanFileName(wantedName);
+    for (let n = 2; await isTaken(name); n++) name = numberedFileName(wantedName, n);
     const relativePath = `${subfolder}/${name}`;
     await this.storage.writeBytes(this.casePath(folder, relativePath), bytes);
     return relativePath;
