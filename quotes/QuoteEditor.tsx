@@ -1,7 +1,8 @@
-import { type ComponentPropsWithRef, memo, useCallback, useId, useState } from 'react';
+import { type ComponentPropsWithRef, memo, useCallback, useEffect, useId, useState } from 'react';
 import { Button, Dialog, Field, Select, TextArea, TextInput } from '../app/ui';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
+import { pickerCandidates } from './picker-search';
 import type { Quote, QuoteItem } from './quote';
 import {
   amountFromText,
@@ -186,6 +187,18 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
   const discountId = useId();
   const taxId = useId();
   const pickingFor = picking?.lineId ?? null;
+
+  // Sorting a few thousand items by Chinese collation takes a noticeable moment; do it while the
+  // user is still reading the lines, so that the picker opens at once.
+  useEffect(() => {
+    const prepare = () => void pickerCandidates(library);
+    if (typeof window.requestIdleCallback === 'function') {
+      const handle = window.requestIdleCallback(prepare, { timeout: 1000 });
+      return () => window.cancelIdleCallback(handle);
+    }
+    const timer = setTimeout(prepare, 50);
+    return () => clearTimeout(timer);
+  }, [library]);
 
   // Stable handlers, so that unchanged lines and an open picker are not drawn again.
   const changeLine = useCallback(
