@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { newCaseRecord, newCaseWindow } from './builders';
-import { hasEdits, mergeKeptEdits, sameValue } from './kept-edits';
+import { hasEdits, keepingItemsOf, mergeKeptEdits, sameValue } from './kept-edits';
 import { reconcileOrderItems } from './order-items';
 import type { CaseRecord, CaseWindow } from './records';
 
@@ -176,5 +176,47 @@ describe('sameValue and hasEdits', () => {
   test('a copy changed only in ignored fields holds no edits', () => {
     expect(hasEdits(started, edit(started, { updatedAt: 'later' }), ['updatedAt'])).toBe(false);
     expect(hasEdits(started, edit(started, { internalNote: '。' }), ['updatedAt'])).toBe(true);
+  });
+});
+
+describe('keepingItemsOf', () => {
+  test('adds back, at every depth, the items and fields only the other version has, in its order', () => {
+    const other = {
+      title: '舊',
+      note: '只在這邊',
+      windows: [
+        { id: 'w1', room: '客廳', photos: [{ id: 'p1' }, { id: 'p2' }] },
+        { id: 'w2', room: '主臥', photos: [] },
+      ],
+    };
+    const version = {
+      title: '新',
+      windows: [
+        { id: 'w3', room: '書房', photos: [] },
+        { id: 'w1', room: '客廳（改）', photos: [{ id: 'p3' }] },
+      ],
+    };
+    expect(keepingItemsOf(version as typeof other, other)).toEqual({
+      title: '新',
+      note: '只在這邊',
+      windows: [
+        { id: 'w1', room: '客廳（改）', photos: [{ id: 'p1' }, { id: 'p2' }, { id: 'p3' }] },
+        { id: 'w2', room: '主臥', photos: [] },
+        { id: 'w3', room: '書房', photos: [] },
+      ],
+    });
+  });
+
+  test.each([
+    ['lists without ids', { tags: ['a'] }, { tags: ['b', 'c'] }, { tags: ['a'] }],
+    [
+      'a list against a value',
+      { windows: [{ id: 'w1' }] },
+      { windows: null },
+      { windows: [{ id: 'w1' }] },
+    ],
+    ['plain values', { budget: 0 }, { budget: 5 }, { budget: 0 }],
+  ])('leaves %s as the version has them', (_label, version, other, expected) => {
+    expect(keepingItemsOf<unknown>(version, other)).toEqual(expected);
   });
 });

@@ -109,3 +109,31 @@ export function hasEdits<T extends object>(
     (key) => !skipped.has(key) && !sameValue((mine as Json)[key], (base as Json)[key]),
   );
 }
+
+// For two versions with no known common ancestor, such as a sync engine's conflict copy and the
+// stored record: an item or field the version lacks may as well have been added by the other
+// side as removed by this one, so it is kept. Laid over with mergeKeptEdits, nothing then gets lost.
+export function keepingItemsOf<T>(version: T, other: T): T {
+  return keepItems(version, other) as T;
+}
+
+function keepItems(version: unknown, other: unknown): unknown {
+  // In the other version's order, items only this version has at the end.
+  if (isIdentifiedList(version) && isIdentifiedList(other)) {
+    const versionById = new Map(version.map((item) => [item.id, item]));
+    const otherIds = new Set(other.map((item) => item.id));
+    return [
+      ...other.map((item) =>
+        versionById.has(item.id) ? keepItems(versionById.get(item.id), item) : item,
+      ),
+      ...version.filter((item) => !otherIds.has(item.id)),
+    ];
+  }
+  // A field the version lacks is kept too: an older program may have written it.
+  if (isPlainObject(version) && isPlainObject(other)) {
+    const kept: Json = { ...other };
+    for (const [key, value] of Object.entries(version)) kept[key] = keepItems(value, other[key]);
+    return kept;
+  }
+  return version;
+}

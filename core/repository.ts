@@ -9,6 +9,12 @@ import {
   type Settings,
 } from './records';
 import { type FolderStorage, StorageError } from './storage/folder-storage';
+import {
+  type ConflictCopy,
+  conflictCopiesIn,
+  parseConflictCopy,
+  watchedDocuments,
+} from './sync-conflicts';
 
 export type CustomerBook = {
   schemaVersion: number;
@@ -25,6 +31,8 @@ export type OrderLibrary = {
 export type CaseEntry = {
   folder: string;
   record: CaseRecord;
+  // Copies of case.json a sync engine left beside it; absent when there are none.
+  conflicts?: ConflictCopy[];
 };
 
 export type CaseFileFolder = 'photos' | 'attachments';
@@ -411,21 +419,57 @@ export class CaseRepository {
     )) as CaseRecord | null;
   }
 
+  // Many folders' files in one go where the storage can; the data folder itself ('') only there.
+  private listFilesMany(paths: readonly string[]): Promise<string[]>[] {
+    if (this.storage.listFilesMany) return this.storage.listFilesMany(paths);
+    return paths.map((path) => (path === '' ? Promise.resolve([]) : this.storage.listFiles(path)));
+  }
+
+  // Copies of settings.json, customers.json and order-library.json that a sync engine left.
+  async listDocumentConflicts(): Promise<ConflictCopy[]> {
+    const names = (await this.listFilesMany([''])[0]) ?? [];
+    return watchedDocuments.flatMap((document) => conflictCopiesIn(names, document));
+  }
+
+  async readCaseConflictCopy(folder: string, fileName: string): Promise<CaseRecord | null> {
+    const path = this.casePath(folder, fileName);
+    return (await this.readJson(path, `${folder}/${fileName}`, isCaseShape)) as CaseRecord | null;
+  }
+
+  // Only a name a sync engine gives its copies is removed: whatever goes wrong upstream,
+  // case.json itself stays.
+  async removeCaseConflictCopy(folder: string, fileName: string): Promise<void> {
+    if (fileName.includes('/') || !parseConflictCopy(fileName, caseFileName)) {
+      throw new StorageError(`${fileName} 不是衝突副本`, 'invalid-path');
+    }
+    await this.storage.remove(this.casePath(folder, fileName));
+  }
+
   async listCases(): Promise<CaseEntry[]> {
     const folders = await this.storage.listDirs(casesFolder);
     const texts = this.readTexts(folders.map((folder) => this.casePath(folder, caseFileName)));
+    // Asked after the reads, so the host lists while the page parses.
+    const listings = Promise.allSettled(
+      this.listFilesMany(folders.map((folder) => `${casesFolder}/${folder}`)),
+    );
     // Each file is parsed as soon as it is in, while the rest are still on their way.
     const reads = await Promise.allSettled(
       texts.map((text, i) =>
         text.then((t) => parseJson(t, `${folders[i]}/${caseFileName}`, isCaseShape)),
       ),
     );
+    // A folder that cannot be listed only hides its conflict copies; its case still loads.
+    const listed = await listings;
     const entries: CaseEntry[] = [];
     // The first broken file in folder order is the one named, however the reads finished.
     for (const [i, read] of reads.entries()) {
       if (read.status === 'rejected') throw read.reason;
       const record = read.value as CaseRecord | null;
-      if (record) entries.push({ folder: folders[i] as string, record });
+      if (!record) continue;
+      const folder = folders[i] as string;
+      const names = listed[i]?.status === 'fulfilled' ? listed[i].value : [];
+      const conflicts = conflictCopiesIn(names, caseFileName);
+      entries.push(conflicts.length > 0 ? { folder, record, conflicts } : { folder, record });
     }
     // Equal stamps keep folder order.
     return entries.sort((a, b) => {

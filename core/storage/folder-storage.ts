@@ -11,6 +11,12 @@ export type FolderStorage = {
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
   listDirs(path: string): Promise<string[]>;
   listFiles(path: string): Promise<string[]>;
+  // What paths.map(listFiles) gives, for many folders in one call; the empty path names the
+  // data folder itself. Optional: callers fall back to listFiles.
+  listFilesMany?(paths: readonly string[]): Promise<string[]>[];
+  // Whether the data folder itself is there and can be read: an unmounted network drive or a
+  // cloud folder not yet synced must not pass for an empty folder. Absent: always there.
+  isReachable?(): Promise<boolean>;
   mkdir(path: string): Promise<void>;
   remove(path: string): Promise<void>;
 };

@@ -27,6 +27,21 @@ describe('MemoryStorage', () => {
     expect(await storage.listFiles('cases/a')).toEqual([]);
   });
 
+  test('lists many folders at once, the empty path being the data folder itself', async () => {
+    const storage = new MemoryStorage();
+    await storage.writeText('settings.json', '{}');
+    await storage.writeText('settings 2.json', '{}');
+    await storage.writeText('cases/a/case.json', '{}');
+    await storage.writeText('cases/a/photos/p.jpg', '');
+    const lists = storage.listFilesMany(['', 'cases/a', 'cases/none', '../x']);
+    expect(await Promise.all(lists.slice(0, 3))).toEqual([
+      ['settings 2.json', 'settings.json'],
+      ['case.json'],
+      [],
+    ]);
+    await expect(lists[3]).rejects.toMatchObject({ code: 'invalid-path' });
+  });
+
   test('removing a folder takes everything beneath it but not a sibling with the same start', async () => {
     const storage = new MemoryStorage();
     await storage.writeText('cases/VSC-1/case.json', '{}');

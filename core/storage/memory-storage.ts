@@ -7,7 +7,8 @@ function ancestors(path: string): string[] {
 }
 
 function childNames(paths: Iterable<string>, folder: string): string[] {
-  const prefix = `${folder}/`;
+  // The empty folder name is the data folder itself.
+  const prefix = folder === '' ? '' : `${folder}/`;
   const names: string[] = [];
   for (const path of paths) {
     if (!path.startsWith(prefix)) continue;
@@ -56,6 +57,12 @@ export class MemoryStorage implements FolderStorage {
   async listFiles(path: string): Promise<string[]> {
     checkPath(path);
     return childNames(this.files.keys(), path);
+  }
+
+  listFilesMany(paths: readonly string[]): Promise<string[]>[] {
+    return paths.map((path) =>
+      path === '' ? Promise.resolve(childNames(this.files.keys(), '')) : this.listFiles(path),
+    );
   }
 
   async mkdir(path: string): Promise<void> {

@@ -164,6 +164,76 @@ describe('NativeStorage', () => {
     });
   });
 
+  describe('listFilesMany', () => {
+    const settle = (lists: Promise<string[]>[]) =>
+      Promise.all(
+        lists.map((list) =>
+          list.then(
+            (names) => ({ names }),
+            (e: { code: string; message: string }) => ({ code: e.code, message: e.message }),
+          ),
+        ),
+      );
+
+    test('lists the data folder and many folders, each path settling on its own', async () => {
+      const invoke = vi.fn(async (_cmd: string, args?: Record<string, unknown>) =>
+        ((args?.paths ?? []) as string[]).map((p) =>
+          p.startsWith('locked') ? { error: 'Permission denied (os error 13)' } : [`in ${p}`],
+        ),
+      );
+      const storage = new NativeStorage(root, invoke);
+      const folders = Array.from({ length: 1200 }, (_, i) => `cases/${i}`);
+      const paths = ['', 'locked', '../cases', ...folders];
+
+      const settled = await settle(storage.listFilesMany(paths));
+      expect(settled.slice(0, 4)).toEqual([
+        { names: ['in '] },
+        { code: 'io', message: 'Permission denied (os error 13)' },
+        { code: 'invalid-path', message: '不合法的路徑：../cases' },
+        { names: ['in cases/0'] },
+      ]);
+      expect(settled.at(-1)).toEqual({ names: ['in cases/1199'] });
+      const sent = invoke.mock.calls.flatMap(([cmd, args]) => {
+        expect(cmd).toBe('fs_list_files_many');
+        expect(args?.root).toBe(root);
+        return args?.paths as string[];
+      });
+      expect(sent).toEqual(paths.filter((p) => !p.startsWith('..')));
+    });
+
+    test.each([
+      [
+        'a refusal of the whole call',
+        () => Promise.reject('root must be absolute'),
+        'root must be absolute',
+      ],
+      ['an answer one entry short', async () => [[]], '檔案操作失敗'],
+      ['entries that are no lists', async () => ['a', null], '檔案操作失敗'],
+    ])('%s fails the paths it concerns', async (_label, invoke, message) => {
+      const storage = new NativeStorage(root, invoke as HostInvoke);
+      expect(await settle(storage.listFilesMany(['', 'cases/a']))).toEqual([
+        { code: 'io', message },
+        { code: 'io', message },
+      ]);
+    });
+  });
+
+  describe('isReachable', () => {
+    test.each([
+      ['a folder that is there', { fs_exists: true, fs_list_dirs: ['cases'] }, true],
+      ['a folder that is gone', { fs_exists: false, fs_list_dirs: [] }, false],
+      ['a folder that cannot be read', { fs_exists: true, fs_list_dirs: 'refuse' }, false],
+      ['a root the host refuses', { fs_exists: 'refuse', fs_list_dirs: [] }, false],
+    ])('%s', async (_label, answers: Record<string, unknown>, reachable) => {
+      const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
+        expect(args).toEqual({ root, path: '' });
+        if (answers[cmd] === 'refuse') throw 'Permission denied (os error 13)';
+        return answers[cmd];
+      });
+      expect(await new NativeStorage(root, invoke).isReachable()).toBe(reachable);
+    });
+  });
+
   test('reaches the host bridge when called, not when made', async () => {
     const storage = new NativeStorage(root);
     await expect(storage.exists('cases')).rejects.toMatchObject({

@@ -41,6 +41,17 @@ function textOf(entry: unknown): string | null {
   throw hostFailure(reason);
 }
 
+// Listings are short; fewer, larger messages cost least.
+const listingsPerCall = 500;
+
+// One entry of fs_list_files_many: the names, or {error} with fs_list_files's text.
+function namesOf(entry: unknown): string[] {
+  if (Array.isArray(entry)) return entry as string[];
+  const reason =
+    typeof entry === 'object' && entry !== null && 'error' in entry ? entry.error : undefined;
+  throw hostFailure(reason);
+}
+
 export class NativeStorage implements FolderStorage {
   readonly root: string;
   private readonly invoke: HostInvoke;
@@ -99,6 +110,54 @@ export class NativeStorage implements FolderStorage {
         reads[i] = answer.then((entries) => textOf(entries?.[k]));
     }
     return reads;
+  }
+
+  // Every case folder is looked into on each reload, for the copies a sync engine leaves; a
+  // message per folder would cost more than the reading. The empty path is the folder itself.
+  listFilesMany(paths: readonly string[]): Promise<string[]>[] {
+    const lists: Promise<string[]>[] = new Array(paths.length);
+    const asked: number[] = [];
+    for (const [i, path] of paths.entries()) {
+      try {
+        if (path !== '') checkPath(path);
+        asked.push(i);
+      } catch (reason) {
+        lists[i] = Promise.reject(reason);
+      }
+    }
+    for (let start = 0; start < asked.length; start += listingsPerCall) {
+      const slice = asked.slice(start, start + listingsPerCall);
+      const sent = new Promise<unknown>((resolve) =>
+        resolve(
+          this.invoke('fs_list_files_many', {
+            root: this.root,
+            paths: slice.map((i) => paths[i]),
+          }),
+        ),
+      );
+      const answer = sent.then(
+        (entries) => (Array.isArray(entries) && entries.length === slice.length ? entries : null),
+        (reason) => {
+          throw hostFailure(reason);
+        },
+      );
+      for (const [k, i] of slice.entries()) {
+        lists[i] = answer.then((entries) => namesOf(entries?.[k]));
+      }
+    }
+    return lists;
+  }
+
+  // A folder renamed away or a network mount that is gone answers no to fs_exists; one we may
+  // not read fails its listing.
+  async isReachable(): Promise<boolean> {
+    try {
+      if ((await this.invoke('fs_exists', { root: this.root, path: '' })) !== true) return false;
+      await this.invoke('fs_list_dirs', { root: this.root, path: '' });
+      return true;
+    } catch {
+      return false;
+    }
   }
 
   async writeText(path: string, text: string): Promise<void> {

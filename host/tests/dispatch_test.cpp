@@ -104,6 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "fs_read_texts",
                      {{"paths", {"a"}}},
                      "missing argument `root` for command `fs_read_texts`"},
+        ArgumentCase{"listing_missing_paths",
+                     "fs_list_files_many",
+                     {{"root", "$ROOT"}, {"path", "cases"}},
+                     "missing argument `paths` for command `fs_list_files_many`"},
+        ArgumentCase{"listing_paths_object",
+                     "fs_list_files_many",
+                     {{"root", "$ROOT"}, {"paths", {{"a", "b"}}}},
+                     "invalid argument `paths` for command `fs_list_files_many`: expected an array of strings"},
+        ArgumentCase{"listing_root_first",
+                     "fs_list_files_many",
+                     {{"paths", {"cases"}}},
+                     "missing argument `root` for command `fs_list_files_many`"},
         ArgumentCase{"missing_bytes",
                      "fs_write_bytes",
                      {{"root", "$ROOT"}, {"path", "f"}},
@@ -272,6 +284,60 @@ TEST(ReadTexts, NoPathsGiveAnEmptyList) {
   const Reply reply = run("fs_read_texts", {{"root", tmp.str()}, {"paths", json::array()}});
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, json::array());
+}
+
+// Every entry is what fs_list_files answers for that path, in order: hidden
+// names and folders left out, a missing folder empty, a refused path an error
+// in its place.
+TEST(ListFilesMany, EachEntryAsListFilesAnswersIt) {
+  TempFolder tmp;
+  vcm::testing::put_file(tmp / "settings.json", "{}");
+  vcm::testing::put_file(tmp / "settings.sync-conflict-20260919-101530-ABCDEFG.json", "{}");
+  vcm::testing::put_file(tmp / "cases/a/case.json", "{}");
+  vcm::testing::put_file(tmp / "cases/a/case (conflicted copy 2026-09-19).json", "{}");
+  vcm::testing::put_file(tmp / "cases/a/.case.json.tmp-1", "{}");
+  vcm::testing::put_file(tmp / "cases/a/photos/p.jpg", "x");
+  vcm::testing::put_file(tmp / "cases/b/case.json", "{}");
+  const std::string root = tmp.str();
+
+  const struct {
+    const char* path;
+    json entry;
+  } cases[] = {
+      {"", {"settings.json", "settings.sync-conflict-20260919-101530-ABCDEFG.json"}},
+      {"cases/a", {"case (conflicted copy 2026-09-19).json", "case.json"}},
+      {"../cases/a", {{"error", "path outside root"}}},
+      {"cases/none", json::array()},
+      {"cases/b/case.json", json::array()},
+      {"/etc", {{"error", "path outside root"}}},
+      {"cases/./b/", {"case.json"}},
+      {".", {"settings.json", "settings.sync-conflict-20260919-101530-ABCDEFG.json"}},
+  };
+  json paths = json::array();
+  for (const auto& c : cases) paths.push_back(c.path);
+  const Reply reply = run("fs_list_files_many", {{"root", root}, {"paths", paths}});
+  ASSERT_TRUE(reply.ok) << reply.error;
+  ASSERT_TRUE(reply.value.is_array());
+  ASSERT_EQ(reply.value.size(), std::size(cases));
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(reply.value[i], cases[i].entry);
+    const Reply single = run("fs_list_files", {{"root", root}, {"path", cases[i].path}});
+    const json alone = single.ok ? single.value : json{{"error", single.error}};
+    EXPECT_EQ(alone, reply.value[i]);
+  }
+}
+
+TEST(ListFilesMany, BadRootRefusesTheWholeCallAndNoPathsGiveNothing) {
+  const Reply refused = run("fs_list_files_many", {{"root", "relative"}, {"paths", {""}}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "root must be absolute");
+
+  TempFolder tmp;
+  const Reply empty = run("fs_list_files_many", {{"root", tmp.str()}, {"paths", json::array()}});
+  ASSERT_TRUE(empty.ok) << empty.error;
+  EXPECT_EQ(empty.value, json::array());
 }
 
 class FakePlatform : public PlatformServices {

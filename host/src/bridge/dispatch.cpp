@@ -84,7 +84,7 @@ struct Command {
 
 // Arguments are read into locals one by one so a request missing several is
 // always told about the first of root, path, text/bytes.
-constexpr std::array<Command, 11> commands = {{
+constexpr std::array<Command, 12> commands = {{
     {"fs_exists",
      [](const Arguments& a) -> json {
        const auto root = a.text("root");
@@ -153,6 +153,26 @@ constexpr std::array<Command, 11> commands = {{
        const auto root = a.text("root");
        const auto path = a.text("path");
        return fs::list_files(root, path);
+     }},
+    // fs_list_files for many folders in one round trip: every reload looks
+    // into each case folder for the copies a sync engine leaves beside
+    // case.json. Same rules per path as fs_read_texts: each path listed
+    // exactly as fs_list_files would, a failing one becomes {"error": ...},
+    // and only a bad root refuses the whole call.
+    {"fs_list_files_many",
+     [](const Arguments& a) -> json {
+       const auto root = a.text("root");
+       const auto paths = a.texts("paths");
+       fs::resolve_path(root, "");
+       json results = json::array();
+       for (const std::string& path : paths) {
+         try {
+           results.push_back(fs::list_files(root, path));
+         } catch (...) {
+           results.push_back(json{{"error", describe_current_exception("fs_list_files_many")}});
+         }
+       }
+       return results;
      }},
     {"fs_mkdir",
      [](const Arguments& a) -> json {
