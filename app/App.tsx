@@ -1,4 +1,5 @@
 import { useLayoutEffect } from 'react';
+import { MissingFolder } from './setup/MissingFolder';
 import { SetupWizard } from './setup/SetupWizard';
 import { MainLayout } from './shell/MainLayout';
 import { Notices } from './shell/Notices';
@@ -8,9 +9,17 @@ import type { AppEnvironment } from './state/app-store';
 import './shell/shell.css';
 
 function Frame() {
-  const { ready, root, initialized } = useStore();
+  const { ready, root, initialized, missingRoot } = useStore();
   useLayoutEffect(() => applyTextSize(readTextSize()), []);
   if (!ready) return <div className="frame-loading">載入中…</div>;
+  if (!root && missingRoot) {
+    return (
+      <>
+        <MissingFolder />
+        <Notices />
+      </>
+    );
+  }
   if (!root || !initialized) {
     return (
       <>

@@ -41,7 +41,7 @@ describe('start-up', () => {
       initialized: true,
     },
     {
-      name: 'a remembered folder that has gone missing opens as not set up',
+      name: 'a remembered folder that is there but empty opens as not set up',
       world: () => {
         const world = testWorld();
         world.remembered.root = '/mnt/nas/案件';

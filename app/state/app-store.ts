@@ -22,6 +22,10 @@ import { type FolderData, loadFolder } from './load-folder';
 export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';
 export const demoRoot = '示範資料（記憶體）';
 
+export function missingFolderMessage(root: string): string {
+  return `找不到資料夾 ${root}：網路磁碟或雲端硬碟可能尚未連線。`;
+}
+
 export type ToastKind = 'info' | 'error';
 export type Toast = { id: number; kind: ToastKind; text: string };
 
@@ -55,6 +59,8 @@ export type AppData = {
   toasts: Toast[];
   repo: CaseRepository | null;
   logoUrl: string | null;
+  // A folder that was asked for but is not there (an unmounted drive); it opens once it is back.
+  missingRoot: string | null;
 };
 
 export type AppActions = {
@@ -111,12 +117,18 @@ async function bytesOf(file: Blob): Promise<Uint8Array> {
   }
 }
 
+// A storage that cannot tell is always there: memory folders are.
+async function isReachable(storage: FolderStorage): Promise<boolean> {
+  return storage.isReachable ? storage.isReachable() : true;
+}
+
 function demoIndustry(query: URLSearchParams): Industry {
   return query.get('industry') === 'generic' ? 'generic' : 'curtain';
 }
 
 const closedFolder = {
   root: null,
+  missingRoot: null,
   initialized: false,
   settings: null,
   customers: [],
@@ -132,6 +144,8 @@ export class AppStore {
   private readonly env: AppEnvironment;
   private lastToastId = 0;
   private logoBytes: Uint8Array | null = null;
+  // Conflict copies already told about, so each reload does not tell again.
+  private readonly toldConflicts = new Set<string>();
   readonly actions: AppActions;
 
   constructor(env: AppEnvironment) {
@@ -241,15 +255,24 @@ export class AppStore {
   }
 
   // The folder becomes the open one only once everything in it has loaded; a failure leaves
-  // whatever was open before, and a remembered folder is tried again next start.
+  // whatever was open before, and a remembered folder is tried again next start. A folder that is
+  // not there is not read as an empty one: nothing is opened or written until it is back.
   private async openRoot(root: string): Promise<void> {
     try {
-      const repo = new CaseRepository(this.env.storageFor(root), this.env.clock);
+      const storage = this.env.storageFor(root);
+      if (!(await isReachable(storage))) {
+        if (this.state.root !== null || this.state.missingRoot === root) {
+          this.notify(missingFolderMessage(root), 'error');
+        }
+        if (this.state.root === null) this.set({ missingRoot: root });
+        return;
+      }
+      const repo = new CaseRepository(storage, this.env.clock);
       if (!this.env.desktop && root.startsWith('示範資料')) {
         await seedDemo(repo, demoIndustry(this.env.query));
       }
       const data = await loadFolder(repo, this.env.catalogue);
-      this.apply(data, { repo, root });
+      this.apply(data, { repo, root, missingRoot: null });
       if (this.env.desktop) this.env.rememberRoot(root);
     } catch (error) {
       this.notify(messageOf(error) || '無法開啟資料夾', 'error');
@@ -265,6 +288,7 @@ export class AppStore {
   }
 
   private apply(data: FolderData, changes: Partial<AppData> = {}): void {
+    this.tellConflicts(changes.root ?? this.state.root, data);
     this.set({
       ...changes,
       settings: data.settings,
@@ -274,6 +298,19 @@ export class AppStore {
       orderLibrary: data.orderLibrary,
       logoUrl: this.logoUrlFor(data.logo),
     });
+  }
+
+  // Another computer's version of a shared document sits unmerged beside it; say so once.
+  private tellConflicts(root: string | null, data: FolderData): void {
+    for (const copy of data.documentConflicts) {
+      const key = `${root}\n${copy.fileName}`;
+      if (this.toldConflicts.has(key)) continue;
+      this.toldConflicts.add(key);
+      this.notify(
+        `${copy.original} 有同步衝突副本「${copy.fileName}」：另一台電腦的版本沒有合併進來，請比對後手動處理。`,
+        'error',
+      );
+    }
   }
 
   // The same picture keeps its address, so the side bar's image does not reload on every save.
@@ -292,9 +329,13 @@ export class AppStore {
     this.logoBytes = null;
   }
 
-  // A reload for a folder that has been closed or replaced meanwhile is dropped.
+  // A reload for a folder that has been closed or replaced meanwhile is dropped. Settings that
+  // vanish with the whole folder are a missing drive, not a folder to set up afresh.
   private async reload(repo: CaseRepository): Promise<void> {
     const data = await loadFolder(repo, this.env.catalogue);
+    if (!data.settings && this.state.settings && !(await isReachable(repo.storage))) {
+      throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
+    }
     if (this.state.repo === repo) this.apply(data);
   }
 
@@ -306,6 +347,10 @@ export class AppStore {
     const repo = this.state.repo;
     if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
     try {
+      // Writing into a drive that is not mounted would put the files on the mount point.
+      if (!(await isReachable(repo.storage))) {
+        throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
+      }
       const result = await operation(repo);
       await this.reload(repo);
       return result;

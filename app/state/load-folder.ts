@@ -1,6 +1,7 @@
 // Everything the screens show of one data folder, read in one go after every change.
 import type { Customer, Settings } from '../../core/records';
 import type { CaseEntry, CaseRepository } from '../../core/repository';
+import type { ConflictCopy } from '../../core/sync-conflicts';
 import { type CatalogueItem, orderLibraryFor } from '../../quotes/catalogue';
 import type { OrderLibraryItem } from '../../quotes/order-library';
 
@@ -10,6 +11,8 @@ export type FolderData = {
   customers: Customer[];
   cases: CaseEntry[];
   orderLibrary: OrderLibraryItem[];
+  // Sync engines' copies of settings.json, customers.json and order-library.json.
+  documentConflicts: ConflictCopy[];
 };
 
 // The logo only decorates: one that cannot be read (a hand-edited path, a file half synced) must
@@ -27,12 +30,23 @@ export async function loadFolder(
   catalogue: readonly CatalogueItem[],
 ): Promise<FolderData> {
   const settings = await repository.loadSettings();
-  if (!settings) return { settings, logo: null, customers: [], cases: [], orderLibrary: [] };
-  const [logo, book, cases, library] = await Promise.all([
+  if (!settings) {
+    return {
+      settings,
+      logo: null,
+      customers: [],
+      cases: [],
+      orderLibrary: [],
+      documentConflicts: [],
+    };
+  }
+  const [logo, book, cases, library, documentConflicts] = await Promise.all([
     settings.logoPath ? readLogo(repository, settings.logoPath) : null,
     repository.loadCustomers(),
     repository.listCases(),
     repository.loadOrderLibrary(),
+    // Only a warning: a folder listing that fails must not keep the folder from opening.
+    repository.listDocumentConflicts().catch(() => []),
   ]);
   return {
     settings,
@@ -40,5 +54,6 @@ export async function loadFolder(
     customers: book.customers,
     cases,
     orderLibrary: orderLibraryFor(settings, library.items, catalogue),
+    documentConflicts,
   };
 }

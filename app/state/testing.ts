@@ -10,6 +10,12 @@ import type { AppEnvironment } from './app-store';
 // Records every change, so a test can tell that a failed step wrote nothing.
 export class WatchedStorage extends MemoryStorage {
   readonly changes: string[] = [];
+  // False while the folder is away, as an unmounted network drive is.
+  reachable = true;
+
+  async isReachable(): Promise<boolean> {
+    return this.reachable;
+  }
 
   override async writeBytes(path: string, bytes: Uint8Array): Promise<void> {
     this.changes.push(`write ${path}`);
