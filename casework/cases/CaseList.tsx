@@ -77,10 +77,24 @@ type RowProps = {
   customerName: string;
   settings: Settings | null;
   onOpen: OpenCase;
+  // A sync engine left another version of the case beside it.
+  conflicted: boolean;
 };
 
+const ConflictBadge = () => (
+  <Badge tone="amber" className="case-list__conflict">
+    有衝突副本
+  </Badge>
+);
+
 // Rows only re-render when their own case changes, not on every keystroke.
-const CaseRow = memo(function CaseRow({ record, customerName, settings, onOpen }: RowProps) {
+const CaseRow = memo(function CaseRow({
+  record,
+  customerName,
+  settings,
+  onOpen,
+  conflicted,
+}: RowProps) {
   const open = () => onOpen(record.id);
   return (
     <tr
@@ -91,7 +105,10 @@ const CaseRow = memo(function CaseRow({ record, customerName, settings, onOpen }
     >
       <td className="case-list__col--number">{record.id}</td>
       <td className="case-list__col--main">
-        <span className="case-list__customer">{customerName}</span>
+        <span className="case-list__customer">
+          {customerName}
+          {conflicted && <ConflictBadge />}
+        </span>
         <span className="case-list__title">
           {record.title}
           {record.address ? `｜${record.address}` : ''}
@@ -134,13 +151,14 @@ function CaseTable({ filtered, customers, settings, onOpen }: ViewProps) {
           </tr>
         </thead>
         <tbody>
-          {shown.map(({ folder, record }) => (
+          {shown.map(({ folder, record, conflicts }) => (
             <CaseRow
               key={folder}
               record={record}
               customerName={customerNameOf(record, customers)}
               settings={settings}
               onOpen={onOpen}
+              conflicted={conflicts !== undefined && conflicts.length > 0}
             />
           ))}
         </tbody>
@@ -150,10 +168,13 @@ function CaseTable({ filtered, customers, settings, onOpen }: ViewProps) {
   );
 }
 
-function BoardCard({ record, customerName, onOpen }: Omit<RowProps, 'settings'>) {
+function BoardCard({ record, customerName, onOpen, conflicted }: Omit<RowProps, 'settings'>) {
   return (
     <button type="button" className="case-board__card" onClick={() => onOpen(record.id)}>
-      <span className="case-board__customer">{customerName}</span>
+      <span className="case-board__customer">
+        {customerName}
+        {conflicted && <ConflictBadge />}
+      </span>
       <span className="case-board__title">{record.title}</span>
       <span className="case-board__number">{record.id}</span>
       {record.nextAction ? <span className="case-board__next">{record.nextAction}</span> : null}
@@ -177,12 +198,13 @@ function BoardColumnView({
         <span className="case-board__count">{column.cards.length}</span>
       </header>
       <div className="case-board__cards">
-        {shown.map(({ folder, record }) => (
+        {shown.map(({ folder, record, conflicts }) => (
           <BoardCard
             key={folder}
             record={record}
             customerName={customerNameOf(record, customers)}
             onOpen={onOpen}
+            conflicted={conflicts !== undefined && conflicts.length > 0}
           />
         ))}
         {hasMore && <div ref={markerRef} className="case-board__more" aria-hidden="true" />}

@@ -5,11 +5,13 @@ import { type CaseRecord, type CaseStatus, caseStatuses } from '../../core/recor
 import { templateFor } from '../../core/templates';
 import { applyStatus, statusLabel } from '../../core/workflow';
 import { findCustomer, unknownCustomer } from '../customer-name';
+import { ConflictCopyBar } from './ConflictCopyBar';
 import {
   applyKeptEdits,
   type CaseDraft,
   isDirty,
   keptClashes,
+  layConflictCopy,
   openDraft,
   patchDraft,
   refreshDraft,
@@ -50,6 +52,14 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   const [tab, setTab] = useState(() => initialTab(template, window.location.search));
   const [deleting, setDeleting] = useState<'asking' | 'done' | null>(null);
   const [clashNote, setClashNote] = useState<string | null>(null);
+  // What a laid-over conflict copy changed; "還原" brings back the working copy from before,
+  // as long as nothing was typed since.
+  const [copyNote, setCopyNote] = useState<{
+    text: string;
+    before: CaseRecord;
+    applied: CaseRecord;
+    stamp: string;
+  } | null>(null);
 
   const hasUnsaved = state !== null && (isDirty(state) || state.kept !== null);
   const latest = useRef({ state, entry, hasUnsaved });
@@ -120,6 +130,21 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
         ? `兩邊都改過：${changedByBoth.map((field) => caseFieldLabel(field, template)).join('、')}`
         : null,
     );
+  };
+  const applyCopy = (theirs: CaseRecord, fields: (keyof CaseRecord)[]) => {
+    const { state: laid, changedByBoth } = layConflictCopy(state, theirs, fields);
+    const named = (list: readonly string[]) =>
+      list.map((field) => caseFieldLabel(field, template)).join('、');
+    let text = `已套用衝突副本的：${named(fields)}。`;
+    if (changedByBoth.length > 0) text += `其中你也改過、以副本為準的：${named(changedByBoth)}。`;
+    text += '確認後請儲存。';
+    setState(laid);
+    setCopyNote({ text, before: state.draft, applied: laid.draft, stamp: state.stored.updatedAt });
+  };
+  const undoCopy = () => {
+    if (!copyNote) return;
+    setState((before) => before && { ...before, draft: copyNote.before });
+    setCopyNote(null);
   };
   const clashes = kept ? keptClashes(kept, state.stored) : [];
   const tabProps: CaseTabProps = {
@@ -198,6 +223,24 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
             </Button>
             <Button onClick={() => setState({ ...state, kept: null })}>捨棄</Button>
           </div>
+        </div>
+      )}
+      {entry.conflicts && entry.conflicts.length > 0 && (
+        <ConflictCopyBar
+          folder={entry.folder}
+          conflicts={entry.conflicts}
+          stored={state.stored}
+          onApply={applyCopy}
+        />
+      )}
+      {copyNote && copyNote.stamp === state.stored.updatedAt && (
+        <div className="case-editor__note case-editor__note--copy" role="status">
+          <span>{copyNote.text}</span>
+          {copyNote.applied === draft && (
+            <Button variant="ghost" onClick={undoCopy}>
+              還原
+            </Button>
+          )}
         </div>
       )}
       {!kept && clashNote && (

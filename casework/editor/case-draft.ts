@@ -1,5 +1,5 @@
 // The case editor's working copy and what happens to it when the stored case changes.
-import { hasEdits, mergeKeptEdits } from '../../core/kept-edits';
+import { hasEdits, keepingItemsOf, mergeKeptEdits, sameValue } from '../../core/kept-edits';
 import type { CaseRecord } from '../../core/records';
 
 // Edits set aside when another computer's version arrived while they were unsaved.
@@ -71,4 +71,39 @@ export function stopSending(state: CaseDraft): CaseDraft {
 
 export function patchDraft(state: CaseDraft, fields: Partial<CaseRecord>): CaseDraft {
   return { ...state, draft: { ...state.draft, ...fields } };
+}
+
+const ownFields = ['id', 'schemaVersion', 'createdAt', 'updatedAt'] as const;
+
+// A sync engine's conflict copy has no known common ancestor with the stored case, so what its
+// computer changed cannot be told from what this one did: a field that differs may be the copy's
+// edit or this side's. The user therefore sees every differing field and picks which to take.
+// Items and fields the copy lacks count as unchanged (they may have been added here), so taking
+// a list adds the copy's items and takes its version of shared ones without dropping any.
+export function copyDifferences(stored: CaseRecord, copy: CaseRecord): (keyof CaseRecord)[] {
+  const theirs = keepingItemsOf(copy, stored);
+  const skipped = new Set<string>(ownFields);
+  return (Object.keys(theirs) as (keyof CaseRecord)[]).filter(
+    (key) => !skipped.has(key) && !sameValue(theirs[key], stored[key]),
+  );
+}
+
+// The chosen fields of the copy laid over the working copy as unsaved edits, through the
+// kept-edits merge with the stored case as the base: the user's own unsaved edits stay, except
+// where they clash with a chosen field, which the copy then wins and `changedByBoth` names.
+export function layConflictCopy(
+  state: CaseDraft,
+  copy: CaseRecord,
+  chosen: readonly (keyof CaseRecord)[],
+): { state: CaseDraft; changedByBoth: (keyof CaseRecord)[] } {
+  const theirs = keepingItemsOf(copy, state.stored);
+  const picked: Record<string, unknown> = { ...state.stored };
+  for (const field of chosen) picked[field] = theirs[field];
+  const { merged, changedByBoth } = mergeKeptEdits(
+    state.stored,
+    picked as CaseRecord,
+    state.draft,
+    ownFields,
+  );
+  return { state: { ...state, draft: merged }, changedByBoth };
 }
