@@ -1,4 +1,6 @@
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+# EGL only asks which GL renderer serves; WebKit loads the same library anyway.
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 
 # The page's side of the bridge, kept as a .js file and compiled in as text.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/bridge.js VCM_BRIDGE_JS)
@@ -10,5 +12,5 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/bridge_script.hpp
 file(GLOB VCM_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 add_executable(vossara-case-manager src/main.cpp ${VCM_PLATFORM_SOURCES})
 target_include_directories(vossara-case-manager PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_page PkgConfig::WEBKIT)
+target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_page PkgConfig::WEBKIT PkgConfig::EGL)
 set_target_properties(vossara-case-manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

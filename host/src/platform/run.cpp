@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/dispatch.hpp"
 #include "bridge_script.hpp"
+#include "graphics/acceleration.hpp"
 #include "platform/config.hpp"
+#include "platform/gl_probe.hpp"
 #include "platform/page_origin.hpp"
 #include "platform/scheme.hpp"
 #include "platform/services.hpp"
@@ -21,6 +24,7 @@ namespace {
 struct Host {
   Config config;
   bool automation = false;
+  bool accelerate = false;
   std::unique_ptr<GtkServices> services;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -139,14 +143,58 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), host);
 }
 
+struct Acceleration {
+  bool on = false;
+  bool driver_loaded = false;  // the renderer probe left the GL driver loaded
+};
+
+// Made before GTK starts, because turning GL off also spares GTK its own GL
+// probe: GTK's GL is only ever used for WebKit's compositing.
+Acceleration decide_acceleration() {
+  graphics::ParsedRequest asked = graphics::parse_request(g_getenv(graphics::kOverrideVariable));
+  if (!asked.understood) {
+    g_printerr("%s: expected auto, always or never; using auto\n", graphics::kOverrideVariable);
+  }
+  Acceleration result;
+  graphics::Facts facts{
+      .software_forced = graphics::software_forced(g_getenv("LIBGL_ALWAYS_SOFTWARE")),
+      .render_node = graphics::has_usable_render_node(),
+      .gl_renderer =
+          [&result] {
+            result.driver_loaded = true;
+            return probe_gl_renderer();
+          },
+  };
+  graphics::Choice choice = graphics::choose(asked.request, facts);
+  g_log("vossara", G_LOG_LEVEL_DEBUG, "hardware acceleration %s: %s", choice.accelerate ? "on" : "off",
+        choice.reason.c_str());
+  if (!choice.accelerate) g_setenv("GDK_GL", "disable", FALSE);
+  result.on = choice.accelerate;
+  return result;
+}
+
 WebKitWebContext* make_context(Host& host) {
   const std::string& id = host.config.identity.identifier;
   std::string data = data_dir(g_get_user_data_dir(), id);
   std::string cache = data_dir(g_get_user_cache_dir(), id);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                                       "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // WebKit's own limit follows the machine's whole memory, so it would only
+  // start releasing caches once a small office PC is already swapping. These
+  // start it at a third of 1 GiB (page) and of 256 MiB (network), which a
+  // folder of two thousand cases stays well under.
+  WebKitMemoryPressureSettings* network_pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(network_pressure, 256);
+  webkit_website_data_manager_set_memory_pressure_settings(network_pressure);
+  webkit_memory_pressure_settings_free(network_pressure);
+  WebKitMemoryPressureSettings* page_pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(page_pressure, 1024);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", page_pressure, nullptr));
+  webkit_memory_pressure_settings_free(page_pressure);
   g_object_unref(manager);
+  // One local page: no resource is worth keeping for a later visit.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_set_automation_allowed(context, host.automation);
   if (host.automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &host);
@@ -163,12 +211,19 @@ WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
   g_signal_connect(content, "script-message-with-reply-received::vcmHost", G_CALLBACK(on_script_message), &host);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "vcmHost", nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, "is-controlled-by-automation", host.automation, nullptr));
+  // Given at construction, so the view never sets up what the policy turns off.
+  // The page plays no media, draws no 3D and needs no back-forward cache.
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy",
+      host.accelerate ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "enable-developer-extras", host.automation, "javascript-can-access-clipboard", TRUE, "enable-webgl", FALSE,
+      "enable-webaudio", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE, "enable-media-stream", FALSE,
+      "enable-html5-database", FALSE, "enable-page-cache", FALSE, "enable-site-specific-quirks", FALSE, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            host.automation, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(settings, host.automation);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(view, "print", G_CALLBACK(on_print_request), &host);
   return view;
 }
@@ -187,27 +242,35 @@ int run(int argc, char** argv) {
 
   g_set_prgname(host->config.identity.identifier.c_str());
   g_set_application_name(host->config.window.title.c_str());
-  if (!gtk_init_check(&argc, &argv)) {
+  Acceleration acceleration = decide_acceleration();
+  host->accelerate = acceleration.on;
+  std::thread preload;
+  if (!acceleration.driver_loaded) preload = preload_gl_driver();
+  bool have_display = gtk_init_check(&argc, &argv);
+  // WebKit sets up its own GL display next; the driver must be in place by then.
+  if (preload.joinable()) preload.join();
+  if (!have_display) {
     std::fputs("cannot open the display: the desktop program needs a graphical session\n", stderr);
     return 1;
   }
 
+  // The web process starts with the first load: ask for the page before
+  // building the window, so that it boots while the window is made.
   const WindowConfig& wc = host->config.window;
+  WebKitWebContext* context = make_context(*host);
+  host->view = make_view(*host, context);
+  std::string start = std::string(kPageOrigin) + "/" + wc.start_page;
+  webkit_web_view_load_uri(host->view, start.c_str());
+
   host->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(host->window, wc.title.c_str());
   gtk_window_set_default_size(host->window, wc.width, wc.height);
   gtk_window_set_resizable(host->window, wc.resizable);
   gtk_window_set_icon_name(host->window, host->config.identity.identifier.c_str());
   g_signal_connect(host->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-
-  WebKitWebContext* context = make_context(*host);
-  host->view = make_view(*host, context);
   gtk_widget_set_size_request(GTK_WIDGET(host->view), wc.min_width, wc.min_height);
   gtk_container_add(GTK_CONTAINER(host->window), GTK_WIDGET(host->view));
   host->services->attach(&host->config, host->window, host->view);
-
-  std::string start = std::string(kPageOrigin) + "/" + wc.start_page;
-  webkit_web_view_load_uri(host->view, start.c_str());
   gtk_widget_show_all(GTK_WIDGET(host->window));
   gtk_main();
   g_object_unref(context);
