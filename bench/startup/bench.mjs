@@ -9,8 +9,16 @@
 // RUNS (default 7) sets the pairs; BASELINE=<executable> adds an older build
 // of the program to every round; ONLY=program,baseline leaves Chromium out
 // (no ratios then); TRACE=1 prints every run's screen changes and processes.
-import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  chownSync,
+  copyFileSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
@@ -21,6 +29,41 @@ import { processTree, treeMemory } from './memory.mjs';
 import { ROW_STEP, startScreen, writePng } from './screen.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const framesDir = path.join(root, 'test-results', 'bench-startup');
+
+// As root (as on CI), Chromium would have to run without its sandbox while
+// WebKit keeps its own. The rounds run as an unprivileged user instead, as
+// anyone would start either program; the last frames are copied back.
+if (process.getuid?.() === 0 && !process.env.STARTUP_BENCH_CHILD) {
+  const nobody = 65534;
+  const home = await mkdtemp(path.join(tmpdir(), 'vcm-startup-user-'));
+  const frames = path.join(home, 'frames');
+  mkdirSync(frames);
+  chownSync(home, nobody, nobody);
+  chownSync(frames, nobody, nobody);
+  const child = spawnSync(
+    'setpriv',
+    [
+      `--reuid=${nobody}`,
+      `--regid=${nobody}`,
+      '--clear-groups',
+      'dbus-run-session',
+      '--',
+      process.execPath,
+      fileURLToPath(import.meta.url),
+    ],
+    {
+      stdio: ['ignore', 'inherit', 'inherit'],
+      env: { ...process.env, HOME: home, STARTUP_BENCH_CHILD: '1', STARTUP_FRAMES_DIR: frames },
+    },
+  );
+  mkdirSync(framesDir, { recursive: true });
+  for (const name of readdirSync(frames))
+    copyFileSync(path.join(frames, name), path.join(framesDir, name));
+  await rm(home, { recursive: true, force: true });
+  if (child.error) throw child.error;
+  process.exit(child.status ?? 1);
+}
 const RUNS = Number(process.env.RUNS ?? 7);
 const TRACE = Boolean(process.env.TRACE);
 // Each poll reads an eighth of the screen: cheap enough not to slow the
@@ -32,7 +75,7 @@ const SETTLE_MS = 2500;
 const GIVE_UP_MS = 40000;
 // A text caret blinking is not a change of the page (pixels on sampled rows).
 const TOLERANCE_PX = Math.ceil(96 / ROW_STEP);
-const framesDir = path.join(root, 'test-results', 'bench-startup');
+const savedFramesDir = process.env.STARTUP_FRAMES_DIR ?? framesDir;
 
 const program = path.join(root, process.env.BUILD_DIR ?? 'build', 'vossara-case-manager');
 const pageDir = path.join(root, 'dist');
@@ -193,8 +236,8 @@ async function measure(contender, { saveFrame }) {
   }
   const memory = treeMemory(child.pid);
   if (saveFrame) {
-    mkdirSync(framesDir, { recursive: true });
-    writePng(path.join(framesDir, `${contender.name}.png`), frames.grab(current), frames);
+    mkdirSync(savedFramesDir, { recursive: true });
+    writePng(path.join(savedFramesDir, `${contender.name}.png`), frames.grab(current), frames);
   }
   await stopTree(child);
   await screen.stop();
