@@ -92,7 +92,7 @@ describe('the line check', () => {
 });
 
 describe('quoteItemFromLibrary', () => {
-  test('R711 on a prefilled window line: catalogue name and spec, 才 to be counted again', () => {
+  test('R711 on a prefilled window line: catalogue name and 規格, 才 to be counted again', () => {
     const line = windowLine();
     expect([line.spec, line.unit]).toEqual(['一般窗／布簾／180×240cm', '窗']);
     const picked = quoteItemFromLibrary(shipped('R711'), line);
@@ -112,7 +112,7 @@ describe('quoteItemFromLibrary', () => {
     expect(canSaveQuote(quoteOf([{ ...picked, quantity: 12.5 }]))).toBe(true);
   });
 
-  test('a second pick starts again from the spec the line had before the first', () => {
+  test('a second pick starts again from the 規格 text the line had before the first', () => {
     const first = quoteItemFromLibrary(shipped('R711'), windowLine());
     const second = quoteItemFromLibrary(shipped('TR-501'), { ...first, quantity: 12 });
     expect(second.spec).toBe('一般窗／布簾／180×240cm／柔絲百葉55mm／品號 TR-501／色號 TR-501');
@@ -158,7 +158,7 @@ describe('quoteItemFromLibrary', () => {
     expect([picked.libraryPricePending, picked.unitPrice]).toEqual([pending, unitPrice]);
   });
 
-  test('a new line gets its own id, no window, and only the catalogue spec', () => {
+  test('a new line gets its own id, no window, and only the catalogue 規格', () => {
     const item = libraryItem({ brand: '', productName: '', productCode: '', colorCode: '' });
     const picked = quoteItemFromLibrary(item, null);
     expect(picked).toMatchObject({

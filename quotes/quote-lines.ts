@@ -27,7 +27,7 @@ export function canSaveQuote(quote: Pick<Quote, 'items'>): boolean {
 
 const joinPresent = (parts: readonly string[]) => parts.filter((part) => part !== '').join('／');
 
-// Picking again starts from the spec the line had before its first pick, so catalogue text
+// Picking again starts from the 規格 text the line had before its first pick, so catalogue text
 // never piles up. A line counted in another unit must be counted again.
 export function quoteItemFromLibrary(item: OrderLibraryItem, line: QuoteItem | null): QuoteItem {
   if (!item.active) throw new Error(inactiveItemRefusal);
