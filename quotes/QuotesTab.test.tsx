@@ -70,6 +70,7 @@ function Harness({ working }: { working: Working }) {
       customerName="王小姐"
       customerPhone=""
       repo={repo}
+      storeNow={() => Promise.reject(new Error('this tab never stores at once'))}
     />
   );
 }

@@ -1,4 +1,4 @@
-import { invoke, isDesktop } from './host';
+import { invoke, isDesktop, NOT_DESKTOP_MESSAGE } from './host';
 
 // The host's opener accepts only these; refusing others here keeps a bad address from ever
 // reaching window.open as a script URL.
@@ -30,4 +30,10 @@ function protocolOf(url: string): string | undefined {
   } catch {
     return undefined;
   }
+}
+
+// Hands a file in the data folder to the system's default application for its type.
+export async function openPath(path: string): Promise<void> {
+  if (!isDesktop()) throw new Error(NOT_DESKTOP_MESSAGE);
+  await invoke('plugin:opener|open_path', { path });
 }

@@ -65,17 +65,24 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   const latest = useRef({ state, entry, hasUnsaved });
   latest.current = { state, entry, hasUnsaved };
 
-  const save = async () => {
-    const { state: now, entry: stored } = latest.current;
-    if (!now || !stored || !isDirty(now) || now.sending) return;
+  // `fields` laid over the working copy are stored at once with the rest of it (the files tab:
+  // a file written to the folder must be listed by the stored case). False when nothing was
+  // stored; the state has already shown why.
+  const save = async (fields?: Partial<CaseRecord>): Promise<boolean> => {
+    const { state: before, entry: stored } = latest.current;
+    if (!before || !stored || before.sending) return false;
+    const now = fields ? patchDraft(before, fields) : before;
+    if (!fields && !isDirty(now)) return false;
     setState(startSending(now));
-    const { id: _id, schemaVersion: _v, createdAt: _c, updatedAt: _u, ...fields } = now.draft;
+    const { id: _id, schemaVersion: _v, createdAt: _c, updatedAt: _u, ...rest } = now.draft;
     try {
-      await saveCase(stored.record, fields);
-      notify('已儲存');
+      await saveCase(stored.record, rest);
+      if (!fields) notify('已儲存');
       setClashNote(null);
+      return true;
     } catch {
       // The state has shown the failure; a conflict has already set the edits aside.
+      return false;
     } finally {
       setState((after) => after && stopSending(after));
     }
@@ -156,6 +163,7 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
     customerPhone: customer?.phone ?? '',
     // The folder is open whenever a case shows.
     repo: repo as NonNullable<typeof repo>,
+    storeNow: save,
   };
   const active = caseTabs.find((candidate) => candidate.label(template) === tab) ?? caseTabs[0];
 

@@ -15,4 +15,7 @@ export type CaseTabProps = {
   customerName: string;
   customerPhone: string;
   repo: CaseRepository;
+  // Patches the working copy with `fields` and stores all of it at once; false when nothing was
+  // stored (a failed save has already been reported).
+  storeNow: (fields: Partial<CaseRecord>) => Promise<boolean>;
 };

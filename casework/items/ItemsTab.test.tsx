@@ -35,6 +35,7 @@ function Harness({
       customerName="王小姐"
       customerPhone=""
       repo={new CaseRepository(new MemoryStorage())}
+      storeNow={() => Promise.reject(new Error('this tab never stores at once'))}
     />
   );
 }
