@@ -5,5 +5,5 @@ import { afterEach } from 'vitest';
 // Without vitest globals Testing Library cannot register its own cleanup.
 afterEach(() => {
   cleanup();
-  delete window.__HOST_INTERNALS__;
+  if (typeof window !== 'undefined') delete window.__HOST_INTERNALS__;
 });

@@ -2,6 +2,7 @@ import { type ReactNode, useCallback, useRef, useState } from 'react';
 import { CaseList } from '../../casework/cases/CaseList';
 import { CustomerList } from '../../casework/customers/CustomerList';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
+import { ScheduleScreen } from '../../casework/schedule/ScheduleScreen';
 import { OrderLibraryScreen } from '../../quotes/library/OrderLibraryScreen';
 import { HelpPage } from '../help/HelpPage';
 import { useStore } from '../state/AppProvider';
@@ -41,6 +42,8 @@ function CurrentView({
       return <CustomerList onOpenCase={openCase} />;
     case 'orders':
       return <OrderLibraryScreen />;
+    case 'schedule':
+      return <ScheduleScreen onOpenCase={openCase} />;
     default:
       return <PlaceholderView title={viewTitles[view.name]} />;
   }
