@@ -14,3 +14,4 @@ export {
 export { Selectable, type SelectableProps } from './Selectable';
 export { ShortDate, type ShortDateProps } from './ShortDate';
 export { parseStoredDate, shortDate } from './short-date';
+export { useMediaQuery } from './use-media-query';

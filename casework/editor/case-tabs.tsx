@@ -3,9 +3,9 @@ import type { ReactNode } from 'react';
 import type { IndustryTemplate } from '../../core/templates';
 import { QuotesTab } from '../../quotes/QuotesTab';
 import { ItemsTab } from '../items/ItemsTab';
+import { ProgressTab } from '../progress/ProgressTab';
 import { BasicTab } from './BasicTab';
 import { NotesTab } from './NotesTab';
-import { OrderLinesPreview, PendingTab } from './PendingTab';
 import type { CaseTabProps } from './tab-props';
 
 // What the editor itself lends a tab beyond the case.
@@ -20,7 +20,7 @@ export const caseTabs: readonly CaseTab[] = [
   { label: () => '基本資料', render: (props) => <BasicTab {...props} /> },
   { label: (template) => template.itemLabel, render: (props) => <ItemsTab {...props} /> },
   { label: () => '報價', render: (props) => <QuotesTab {...props} /> },
-  { label: () => '進度與下單', render: (props) => <OrderLinesPreview {...props} /> },
+  { label: () => '進度與下單', render: (props) => <ProgressTab {...props} /> },
   { label: () => '照片與附件', render: () => <PendingTab title="照片與附件" /> },
   {
     label: () => '備註',

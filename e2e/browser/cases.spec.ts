@@ -71,15 +71,15 @@ test('a new customer’s case gets three windows, their order lines, a save, and
   await expect(page.getByText('3 面窗')).toBeVisible();
 
   await page.getByRole('tab', { name: '進度與下單' }).click();
-  const lines = page.getByRole('region', { name: '下單項目' }).getByRole('listitem');
+  const lines = page.getByRole('table', { name: '下單項目' }).locator('tbody td:nth-child(2)');
   // Sewn curtain: track, fabric, sewing; roller: one system line; motorised: system and motor.
   await expect(lines).toHaveText([
-    'W01 一般窗｜軌道',
-    'W01 一般窗｜布料',
-    'W01 一般窗｜車縫',
-    'W02 一般窗｜系統簾',
-    'W03 一般窗｜系統簾',
-    'W03 一般窗｜馬達',
+    '軌道 W01 一般窗｜軌道',
+    '布料 W01 一般窗｜布料',
+    '車縫 W01 一般窗｜車縫',
+    '系統簾 W02 一般窗｜系統簾',
+    '系統簾 W03 一般窗｜系統簾',
+    '馬達 W03 一般窗｜馬達',
   ]);
   await saveCase(page);
 

@@ -1,0 +1,324 @@
+import type { ReactNode } from 'react';
+import { Badge, Button, EmptyState, Select, ShortDate, TextInput } from '../../app/ui';
+import {
+  type CaseWindow,
+  type OrderLibraryItem,
+  orderItemTypeLabels,
+  type WindowOrderItem,
+} from '../../core/records';
+import type { IndustryTemplate } from '../../core/templates';
+import {
+  chooseLibraryItem,
+  type LineMark,
+  libraryOptions,
+  markLine,
+  quantityOf,
+} from './order-lines';
+
+export type OrderLinesProps = {
+  lines: WindowOrderItem[];
+  windows: CaseWindow[];
+  library: readonly OrderLibraryItem[];
+  template: IndustryTemplate;
+  narrow: boolean;
+  onChange: (line: WindowOrderItem) => void;
+  onDelete: (line: WindowOrderItem) => void;
+  onAdd: () => void;
+};
+
+type LineProps = {
+  line: WindowOrderItem;
+  code: string;
+  curtain: boolean;
+  library: readonly OrderLibraryItem[];
+  change: (fields: Partial<WindowOrderItem>) => void;
+  replace: (line: WindowOrderItem) => void;
+  remove: () => void;
+  card: boolean;
+};
+
+function LibrarySelect({ line, library, replace }: LineProps) {
+  const options = libraryOptions(line, library);
+  return (
+    <Select
+      aria-label="資料庫品項"
+      value={line.libraryItemId ?? ''}
+      onChange={(event) => {
+        const item = library.find((candidate) => candidate.id === event.target.value) ?? null;
+        replace(chooseLibraryItem(line, item));
+      }}
+    >
+      <option value="">手動填寫／待補</option>
+      {options.map((option) => (
+        <option key={option.id} value={option.id} disabled={option.disabled}>
+          {option.text}
+        </option>
+      ))}
+    </Select>
+  );
+}
+
+type TextField =
+  'label' | 'supplierNote' | 'supplierName' | 'productCode' | 'colorCode' | 'unit' | 'orderNumber';
+
+// A card has no column headers, so its fields without a "待補" hint name themselves instead.
+const textFields: Record<TextField, { label: string; placeholder?: string; onCard?: string }> = {
+  label: { label: '項目', placeholder: '例：F1 板材 6 片' },
+  supplierNote: { label: '下單規格', placeholder: '下單規格待補' },
+  supplierName: { label: '供應商', onCard: '供應商' },
+  productCode: { label: '品號', placeholder: '品號待補' },
+  colorCode: { label: '色號', placeholder: '色號待補' },
+  unit: { label: '單位', placeholder: '單位' },
+  orderNumber: { label: '單號', onCard: '單號' },
+};
+
+function LineText({ field, line, change, card }: LineProps & { field: TextField }) {
+  const { label, placeholder, onCard } = textFields[field];
+  return (
+    <TextInput
+      aria-label={label}
+      value={line[field] ?? ''}
+      placeholder={card ? (onCard ?? placeholder) : placeholder}
+      onChange={(event) => change({ [field]: event.target.value })}
+    />
+  );
+}
+
+function Quantity({ line, change, card }: LineProps) {
+  return (
+    <TextInput
+      type="number"
+      inputMode="decimal"
+      min={0}
+      step="any"
+      aria-label="數量"
+      placeholder={card ? '數量待補' : '待補'}
+      value={line.quantity ?? ''}
+      onChange={(event) => change({ quantity: quantityOf(event.target.value) })}
+    />
+  );
+}
+
+const markLabels: Record<LineMark, string> = { ordered: '已下單', received: '已到貨' };
+
+// In the table the column header names the box; on a card its label does.
+function Mark({ line, mark, replace, card }: LineProps & { mark: LineMark }) {
+  const on = mark === 'ordered' ? line.ordered : line.received;
+  const stamp = mark === 'ordered' ? line.orderedAt : line.receivedAt;
+  return (
+    <label className="ui-check progress-lines__mark">
+      <input
+        type="checkbox"
+        checked={on}
+        aria-label={card ? undefined : markLabels[mark]}
+        onChange={(event) =>
+          replace(markLine(line, mark, event.target.checked, new Date().toISOString()))
+        }
+      />
+      {card && <span>{markLabels[mark]}</span>}
+      <ShortDate value={stamp} className="progress-lines__stamp" />
+    </label>
+  );
+}
+
+function What(props: LineProps) {
+  const { line, curtain, remove } = props;
+  if (curtain) {
+    return (
+      <span className="progress-lines__what">
+        <Badge>{orderItemTypeLabels[line.type]}</Badge> {line.label}
+      </span>
+    );
+  }
+  return (
+    <div className="progress-lines__what">
+      <LineText {...props} field="label" />
+      <Button variant="danger" onClick={remove}>
+        刪除
+      </Button>
+    </div>
+  );
+}
+
+function TableRow(props: LineProps) {
+  const { code, curtain } = props;
+  return (
+    <tr>
+      <td className="progress-lines__code">{code}</td>
+      <td>
+        <What {...props} />
+      </td>
+      {curtain && (
+        <td>
+          <div className="progress-lines__stack">
+            <LibrarySelect {...props} />
+            <LineText {...props} field="supplierNote" />
+          </div>
+        </td>
+      )}
+      <td>
+        <LineText {...props} field="supplierName" />
+      </td>
+      {curtain && (
+        <td>
+          <div className="progress-lines__stack">
+            <LineText {...props} field="productCode" />
+            <LineText {...props} field="colorCode" />
+          </div>
+        </td>
+      )}
+      {curtain && (
+        <td>
+          <div className="progress-lines__stack">
+            <Quantity {...props} />
+            <LineText {...props} field="unit" />
+          </div>
+        </td>
+      )}
+      <td>
+        <LineText {...props} field="orderNumber" />
+      </td>
+      <td>
+        <Mark {...props} mark="ordered" />
+      </td>
+      <td>
+        <Mark {...props} mark="received" />
+      </td>
+    </tr>
+  );
+}
+
+function Card(props: LineProps) {
+  const { line, code, curtain, remove } = props;
+  const pair = (children: ReactNode) => <div className="progress-card__pair">{children}</div>;
+  return (
+    <li className="progress-card">
+      <div className="progress-card__head">
+        <span className="progress-lines__code">{code}</span>
+        {curtain ? (
+          <span className="progress-lines__what">
+            <Badge>{orderItemTypeLabels[line.type]}</Badge> {line.label}
+          </span>
+        ) : (
+          <LineText {...props} field="label" />
+        )}
+      </div>
+      {curtain && <LibrarySelect {...props} />}
+      {pair(
+        <>
+          <LineText {...props} field="supplierName" />
+          <LineText {...props} field="orderNumber" />
+        </>,
+      )}
+      {curtain &&
+        pair(
+          <>
+            <LineText {...props} field="productCode" />
+            <LineText {...props} field="colorCode" />
+          </>,
+        )}
+      {curtain &&
+        pair(
+          <>
+            <Quantity {...props} />
+            <LineText {...props} field="unit" />
+          </>,
+        )}
+      <div className="progress-card__marks">
+        <Mark {...props} mark="ordered" />
+        <Mark {...props} mark="received" />
+        {!curtain && (
+          <Button variant="danger" className="progress-card__delete" onClick={remove}>
+            刪除
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}
+
+export function OrderLines({
+  lines,
+  windows,
+  library,
+  template,
+  narrow,
+  onChange,
+  onDelete,
+  onAdd,
+}: OrderLinesProps) {
+  // Generic work has no expansion: its lines are added and removed here by hand.
+  const curtain = template.expandOrderItems !== null;
+  const codes = new Map(windows.map((window) => [window.id, window.code]));
+  const propsOf = (line: WindowOrderItem): LineProps & { key: string } => ({
+    key: line.id,
+    line,
+    code: codes.get(line.windowId) ?? '?',
+    curtain,
+    library,
+    change: (fields) => onChange({ ...line, ...fields }),
+    replace: onChange,
+    remove: () => onDelete(line),
+    card: narrow,
+  });
+
+  let body: ReactNode;
+  if (lines.length === 0) {
+    body = (
+      <EmptyState>
+        {curtain
+          ? `登錄${template.itemLabel}並選擇窗簾類型後，會自動展開要下單的項目。`
+          : '按「新增下單項目」登錄要叫料或下單的東西。'}
+      </EmptyState>
+    );
+  } else if (narrow) {
+    body = (
+      <ul className="progress-cards" aria-label="下單項目">
+        {lines.map((line) => {
+          const { key, ...props } = propsOf(line);
+          return <Card key={key} {...props} />;
+        })}
+      </ul>
+    );
+  } else {
+    body = (
+      <div className="ui-table-wrap">
+        <table className="ui-table progress-lines" aria-label="下單項目">
+          <thead>
+            <tr>
+              <th>{template.itemLabel}</th>
+              <th>項目</th>
+              {curtain && <th>資料庫品項／規格</th>}
+              <th>供應商</th>
+              {curtain && <th>品號／色號</th>}
+              {curtain && <th>數量／單位</th>}
+              <th>單號</th>
+              <th>已下單</th>
+              <th>已到貨</th>
+            </tr>
+          </thead>
+          <tbody>
+            {lines.map((line) => {
+              const { key, ...props } = propsOf(line);
+              return <TableRow key={key} {...props} />;
+            })}
+          </tbody>
+        </table>
+      </div>
+    );
+  }
+
+  return (
+    <section className="progress-lines__section">
+      <div className="ui-toolbar">
+        <h3 className="progress__heading">下單項目</h3>
+        {!curtain && (
+          <div className="ui-toolbar__end">
+            <Button onClick={onAdd}>＋ 新增下單項目</Button>
+          </div>
+        )}
+      </div>
+      {body}
+    </section>
+  );
+}
