@@ -24,12 +24,16 @@ int hex_value(char c) {
   return -1;
 }
 
-// encodeURIComponent's form: %XX only; a '+' stays a plus, since the page
-// never writes a space as '+'.
-std::optional<std::string> decode_percent(std::string_view s) {
+// encodeURIComponent's form: %XX only, a '+' stays a plus; or the form of
+// URLSearchParams, which writes a space as '+'.
+std::optional<std::string> decode_percent(std::string_view s, bool plus_is_space) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+' && plus_is_space) {
+      out.push_back(' ');
+      continue;
+    }
     if (s[i] != '%') {
       out.push_back(s[i]);
       continue;
@@ -42,28 +46,6 @@ std::optional<std::string> decode_percent(std::string_view s) {
     i += 2;
   }
   return out;
-}
-
-// The first value for key; ArgumentError when it is missing or cannot be decoded.
-std::string query_argument(std::string_view query, std::string_view key, std::string_view command) {
-  if (query.starts_with('?')) query.remove_prefix(1);
-  while (!query.empty()) {
-    const std::size_t amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-
-    const std::size_t eq = pair.find('=');
-    const std::optional<std::string> name = decode_percent(pair.substr(0, eq));
-    if (!name || *name != key) continue;
-
-    const std::string_view raw = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    std::optional<std::string> value = decode_percent(raw);
-    // The JSON path can only carry UTF-8 text; keep both paths accepting the same names.
-    if (!value || !fs::is_valid_utf8(*value))
-      throw ArgumentError(describe_invalid_argument(key, command, "percent-encoded UTF-8 text"));
-    return std::move(*value);
-  }
-  throw ArgumentError(describe_missing_argument(key, command));
 }
 
 HttpResponse read_bytes(std::string_view query) {
@@ -84,6 +66,34 @@ HttpResponse write_bytes(std::string_view query, std::string_view body) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_query_argument(std::string_view query, std::string_view key, std::string_view command,
+                                               bool plus_is_space) {
+  if (query.starts_with('?')) query.remove_prefix(1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+
+    const std::size_t eq = pair.find('=');
+    const std::optional<std::string> name = decode_percent(pair.substr(0, eq), plus_is_space);
+    if (!name || *name != key) continue;
+
+    const std::string_view raw = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    std::optional<std::string> value = decode_percent(raw, plus_is_space);
+    // The JSON path can only carry UTF-8 text; keep both paths accepting the same names.
+    if (!value || !fs::is_valid_utf8(*value))
+      throw ArgumentError(describe_invalid_argument(key, command, "percent-encoded UTF-8 text"));
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::string query_argument(std::string_view query, std::string_view key, std::string_view command, bool plus_is_space) {
+  std::optional<std::string> value = find_query_argument(query, key, command, plus_is_space);
+  if (!value) throw ArgumentError(describe_missing_argument(key, command));
+  return std::move(*value);
+}
 
 bool is_binary_route(std::string_view url_path) { return url_path.starts_with(route_prefix); }
 

@@ -13,6 +13,7 @@
 #include "bridge_script.hpp"
 #include "graphics/acceleration.hpp"
 #include "platform/config.hpp"
+#include "platform/downloads.hpp"
 #include "platform/gl_probe.hpp"
 #include "platform/page_origin.hpp"
 #include "platform/scheme.hpp"
@@ -26,6 +27,7 @@ struct Host {
   bool automation = false;
   bool accelerate = false;
   std::unique_ptr<GtkServices> services;
+  std::unique_ptr<Downloads> downloads;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
 };
@@ -237,7 +239,8 @@ int run(int argc, char** argv) {
 
   // Platform services are known before the configuration; they read it
   // only once the window exists.
-  host->services = std::make_unique<GtkServices>(host->automation, args);
+  host->downloads = std::make_unique<Downloads>(host->automation);
+  host->services = std::make_unique<GtkServices>(host->automation, args, host->downloads.get());
   host->config = build_config_on_large_stack();
 
   g_set_prgname(host->config.identity.identifier.c_str());
@@ -271,6 +274,7 @@ int run(int argc, char** argv) {
   gtk_widget_set_size_request(GTK_WIDGET(host->view), wc.min_width, wc.min_height);
   gtk_container_add(GTK_CONTAINER(host->window), GTK_WIDGET(host->view));
   host->services->attach(&host->config, host->window, host->view);
+  host->downloads->attach(context, host->window);
   gtk_widget_show_all(GTK_WIDGET(host->window));
   gtk_main();
   g_object_unref(context);

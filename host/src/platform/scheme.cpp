@@ -1,16 +1,22 @@
 #include "platform/scheme.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "bridge/binary_route.hpp"
+#include "media/case_file.hpp"
 #include "platform/page_origin.hpp"
 
 namespace vcm::platform {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body) {
+// A case file may be anything someone put in the synced folder: should it
+// ever be shown as a document, it runs no script and gets no origin of ours.
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+            bool sandboxed = false) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
@@ -20,7 +26,10 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers given here are all that fetch() sees, the type included.
+  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (sandboxed) soup_message_headers_append(headers, "Content-Security-Policy", "sandbox");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -54,6 +63,69 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::strin
   return body;
 }
 
+// Case files are read and decoded on a few worker threads, so sixty photo
+// thumbnails never hold up the window; each answer is handed back to the
+// main thread, where WebKit wants its requests finished.
+class CaseFileWorkers {
+ public:
+  CaseFileWorkers() {
+    const int threads = std::clamp(static_cast<int>(g_get_num_processors()), 1, 4);
+    pool_ = g_thread_pool_new(run, this, threads, FALSE, nullptr);
+    g_thread_pool_set_sort_function(pool_, earlier_first, nullptr);
+  }
+
+  void submit(WebKitURISchemeRequest* request, media::CaseFileQuery query) {
+    // A full-size file is what the user just clicked; it goes ahead of the
+    // queue of thumbnails, which otherwise go in the order they were asked.
+    const unsigned rank = (query.max ? 1u << 31 : 0u) | (next_++ & 0x7fffffffu);
+    auto* job = new Job{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(query), {}, rank};
+    g_thread_pool_push(pool_, job, nullptr);
+  }
+
+ private:
+  struct Job {
+    WebKitURISchemeRequest* request;
+    media::CaseFileQuery query;
+    bridge::HttpResponse response;
+    unsigned rank;
+  };
+
+  static gint earlier_first(gconstpointer a, gconstpointer b, gpointer) {
+    const unsigned x = static_cast<const Job*>(a)->rank;
+    const unsigned y = static_cast<const Job*>(b)->rank;
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+
+  static void run(gpointer data, gpointer self) {
+    auto* job = static_cast<Job*>(data);
+    job->response = media::serve_case_file(job->query, static_cast<CaseFileWorkers*>(self)->cache_);
+    g_idle_add_full(G_PRIORITY_DEFAULT, answer, job, nullptr);
+  }
+
+  static gboolean answer(gpointer data) {
+    std::unique_ptr<Job> job(static_cast<Job*>(data));
+    bridge::HttpResponse& r = job->response;
+    finish(job->request, r.status, r.content_type, std::move(r.body), true);
+    g_object_unref(job->request);
+    return G_SOURCE_REMOVE;
+  }
+
+  GThreadPool* pool_ = nullptr;
+  unsigned next_ = 0;
+  // Enough for a few hundred grid thumbnails.
+  media::ThumbnailCache cache_{24u << 20};
+};
+
+void serve_case_file(WebKitURISchemeRequest* request, std::string_view method, std::string_view query) {
+  if (method != "GET") return finish(request, 405, "text/plain; charset=utf-8", "case_file takes GET", true);
+  media::QueryRefusal refusal;
+  std::optional<media::CaseFileQuery> parsed = media::parse_case_file_query(query, refusal);
+  if (!parsed) return finish(request, refusal.status, "text/plain; charset=utf-8", std::move(refusal.text), true);
+  // Lives as long as the process: workers may still be busy at exit.
+  static auto* workers = new CaseFileWorkers();
+  workers->submit(request, std::move(*parsed));
+}
+
 void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* config = static_cast<const Config*>(data);
   if (!shows_own_page(webkit_uri_scheme_request_get_web_view(request))) {
@@ -71,6 +143,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     std::string m = method ? method : "GET";
+    if (path == media::kCaseFileRoute) return serve_case_file(request, m, query);
     std::string error;
     std::optional<std::string> body = m == "POST" ? read_body(request, error) : std::string();
     if (!body) return finish(request, 500, "text/plain; charset=utf-8", error);

@@ -33,8 +33,8 @@ std::string take_error(GError* error) {
 
 }  // namespace
 
-GtkServices::GtkServices(bool automation, std::vector<std::string> argv)
-    : automation_(automation), argv_(std::move(argv)) {}
+GtkServices::GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads)
+    : automation_(automation), argv_(std::move(argv)), downloads_(downloads) {}
 
 void GtkServices::attach(const Config* config, GtkWindow* window, WebKitWebView* view) {
   config_ = config;
@@ -186,6 +186,9 @@ bool GtkServices::call_automation(const std::string& name, const json& args, con
     respond(ok());
   } else if (name == "automation:print_to_file") {
     print_to_file_ = text_arg(args, "path");
+    respond(ok());
+  } else if (name == "automation:preset_download_folder") {
+    downloads_->preset_folder(text_arg(args, "path"));
     respond(ok());
   } else {
     respond(fail("command " + name + " not found"));

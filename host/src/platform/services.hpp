@@ -11,12 +11,13 @@
 
 #include "bridge/dispatch.hpp"
 #include "platform/config.hpp"
+#include "platform/downloads.hpp"
 
 namespace vcm::platform {
 
 class GtkServices final : public bridge::PlatformServices {
  public:
-  GtkServices(bool automation, std::vector<std::string> argv);
+  GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads);
 
   void attach(const Config* config, GtkWindow* window, WebKitWebView* view);
   void call(const std::string& name, const nlohmann::json& args, bridge::Respond respond) override;
@@ -37,6 +38,7 @@ class GtkServices final : public bridge::PlatformServices {
   const Config* config_ = nullptr;
   bool automation_;
   std::vector<std::string> argv_;
+  Downloads* downloads_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   unsigned next_listener_ = 1;
