@@ -64,16 +64,28 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   const hasUnsaved = state !== null && (isDirty(state) || state.kept !== null);
   const latest = useRef({ state, entry, hasUnsaved });
   latest.current = { state, entry, hasUnsaved };
+  const idleWaiters = useRef<(() => void)[]>([]);
+  const whenIdle = () => new Promise<void>((resolve) => idleWaiters.current.push(resolve));
+  useEffect(() => {
+    if (state?.sending) return;
+    const waiting = idleWaiters.current;
+    idleWaiters.current = [];
+    for (const resolve of waiting) resolve();
+  });
 
   // `fields` laid over the working copy are stored at once with the rest of it (the files tab:
   // a file written to the folder must be listed by the stored case). False when nothing was
   // stored; the state has already shown why.
   const save = async (fields?: Partial<CaseRecord>): Promise<boolean> => {
+    // Files already written must be listed: a store from the files tab waits out a save that is
+    // on its way (and the render that takes in its result) instead of giving up.
+    while (fields && latest.current.state?.sending) await whenIdle();
     const { state: before, entry: stored } = latest.current;
     if (!before || !stored || before.sending) return false;
     const now = fields ? patchDraft(before, fields) : before;
     if (!fields && !isDirty(now)) return false;
-    setState(startSending(now));
+    const sent = startSending(now);
+    setState(sent);
     const { id: _id, schemaVersion: _v, createdAt: _c, updatedAt: _u, ...rest } = now.draft;
     try {
       await saveCase(stored.record, rest);
@@ -84,7 +96,7 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
       // The state has shown the failure; a conflict has already set the edits aside.
       return false;
     } finally {
-      setState((after) => after && stopSending(after));
+      setState((after) => after && stopSending(after, sent.sending));
     }
   };
   const saveRef = useRef(save);

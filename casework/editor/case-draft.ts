@@ -65,8 +65,9 @@ export function startSending(state: CaseDraft): CaseDraft {
   return { ...state, sending: state.draft };
 }
 
-export function stopSending(state: CaseDraft): CaseDraft {
-  return state.sending ? { ...state, sending: null } : state;
+// Only the save that set `sent` clears it: a store queued behind it may have started its own.
+export function stopSending(state: CaseDraft, sent: CaseRecord | null = state.sending): CaseDraft {
+  return state.sending && state.sending === sent ? { ...state, sending: null } : state;
 }
 
 export function patchDraft(state: CaseDraft, fields: Partial<CaseRecord>): CaseDraft {
