@@ -2,6 +2,7 @@
 import type { ReactNode } from 'react';
 import type { IndustryTemplate } from '../../core/templates';
 import { QuotesTab } from '../../quotes/QuotesTab';
+import { FilesTab } from '../files/FilesTab';
 import { ItemsTab } from '../items/ItemsTab';
 import { ProgressTab } from '../progress/ProgressTab';
 import { BasicTab } from './BasicTab';
@@ -21,7 +22,7 @@ export const caseTabs: readonly CaseTab[] = [
   { label: (template) => template.itemLabel, render: (props) => <ItemsTab {...props} /> },
   { label: () => '報價', render: (props) => <QuotesTab {...props} /> },
   { label: () => '進度與下單', render: (props) => <ProgressTab {...props} /> },
-  { label: () => '照片與附件', render: () => <PendingTab title="照片與附件" /> },
+  { label: () => '照片與附件', render: (props) => <FilesTab {...props} /> },
   {
     label: () => '備註',
     render: (props, editor) => <NotesTab {...props} onDelete={editor.askDelete} />,

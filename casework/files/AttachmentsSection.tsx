@@ -1,0 +1,155 @@
+import { useId, useState } from 'react';
+import { caseFilePath } from '../../app/platform/case-files';
+import { isDesktop } from '../../app/platform/host';
+import { openPath } from '../../app/platform/opener';
+import { useStore } from '../../app/state/AppProvider';
+import { Button, Dialog, EmptyState, Selectable, shortDate } from '../../app/ui';
+import type { CaseAttachment } from '../../core/records';
+import type { CaseRepository } from '../../core/repository';
+import { FilePicker } from './FilePicker';
+import { sizeInKb } from './file-rules';
+
+const messageOf = (error: unknown) =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+
+// A plain browser has no other program to hand the file to: it saves a copy instead.
+function download(bytes: Uint8Array, fileName: string, type: string) {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.click();
+  // The download reads the address after this task; a minute is ample.
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+function DeleteAttachmentDialog({
+  attachment,
+  onClose,
+  onConfirm,
+}: {
+  attachment: CaseAttachment;
+  onClose: () => void;
+  onConfirm: () => Promise<unknown>;
+}) {
+  const [isBusy, setBusy] = useState(false);
+  const confirm = async () => {
+    setBusy(true);
+    try {
+      await onConfirm();
+    } finally {
+      onClose();
+    }
+  };
+  return (
+    <Dialog
+      title="刪除附件"
+      onClose={() => {
+        if (!isBusy) onClose();
+      }}
+      footer={
+        <>
+          <Button onClick={onClose} disabled={isBusy}>
+            取消
+          </Button>
+          <Button variant="danger" onClick={() => void confirm()} disabled={isBusy}>
+            確定刪除
+          </Button>
+        </>
+      }
+    >
+      <p className="files__delete-text">
+        確定刪除附件「{attachment.fileName}」？檔案{' '}
+        <Selectable as="code" breakAnywhere className="files__path">
+          {attachment.relativePath}
+        </Selectable>{' '}
+        會從案件資料夾移除，此動作無法復原。
+      </p>
+    </Dialog>
+  );
+}
+
+export function AttachmentsSection({
+  attachments,
+  folder,
+  repo,
+  root,
+  isBusy,
+  onAdd,
+  onRemove,
+}: {
+  attachments: CaseAttachment[];
+  folder: string;
+  repo: CaseRepository;
+  root: string;
+  isBusy: boolean;
+  onAdd: (files: File[]) => void;
+  onRemove: (attachment: CaseAttachment) => Promise<unknown>;
+}) {
+  const { notify } = useStore();
+  const headingId = useId();
+  const [deleting, setDeleting] = useState<CaseAttachment | null>(null);
+
+  const open = async (attachment: CaseAttachment) => {
+    try {
+      if (isDesktop()) {
+        await openPath(caseFilePath(root, folder, attachment.relativePath));
+        return;
+      }
+      const bytes = await repo.readCaseFile(folder, attachment.relativePath);
+      if (bytes) download(bytes, attachment.fileName, attachment.mimeType);
+      else notify(`找不到檔案 ${attachment.relativePath}`, 'error');
+    } catch (error) {
+      notify(messageOf(error) || `無法開啟「${attachment.fileName}」`, 'error');
+    }
+  };
+
+  return (
+    <section className="files__section" aria-labelledby={headingId}>
+      <div className="files__controls files__controls--heading">
+        <h3 id={headingId} className="files__heading">
+          附件
+        </h3>
+        <div className="files__controls-end">
+          <FilePicker label="＋ 加入附件" disabled={isBusy} onPick={onAdd} />
+        </div>
+      </div>
+
+      {attachments.length === 0 ? (
+        <EmptyState>尚無附件（報價單、合約、圖面…），會存進 attachments/。</EmptyState>
+      ) : (
+        <ul className="files__attachments" aria-label="附件清單">
+          {attachments.map((attachment) => (
+            <li key={attachment.id} className="files__attachment">
+              <div className="files__attachment-main">
+                <div className="files__attachment-name">{attachment.fileName}</div>
+                <small className="files__attachment-detail">
+                  {sizeInKb(attachment.size)} KB · {shortDate(attachment.createdAt)}
+                </small>
+              </div>
+              <Selectable as="code" breakAnywhere className="files__path">
+                {attachment.relativePath}
+              </Selectable>
+              <div className="files__attachment-actions">
+                <Button variant="ghost" onClick={() => void open(attachment)}>
+                  開啟
+                </Button>
+                <Button variant="danger" disabled={isBusy} onClick={() => setDeleting(attachment)}>
+                  刪除
+                </Button>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+
+      {deleting && (
+        <DeleteAttachmentDialog
+          attachment={deleting}
+          onClose={() => setDeleting(null)}
+          onConfirm={() => onRemove(deleting)}
+        />
+      )}
+    </section>
+  );
+}
