@@ -2,7 +2,8 @@
 // up, and the few steps through the window they all take.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 export const timeout = 15000;
@@ -21,6 +22,38 @@ export const customer = {
   createdAt: stamp,
   updatedAt: stamp,
 };
+
+// A case as the program stores it, with `fields` laid over.
+export const caseRecord = (fields = {}) => ({
+  schemaVersion: 1,
+  id: caseId,
+  customerId: customer.id,
+  estimateId: null,
+  title: '王公館客廳',
+  address: '',
+  status: 'new',
+  assignedTo: '',
+  budget: null,
+  quotedAmount: null,
+  factoryOrderStatus: 'not-ordered',
+  factoryName: '',
+  factoryOrderNumber: '',
+  factoryOrderDate: null,
+  measurementStatus: 'pending',
+  measurementDate: null,
+  measurementNote: '',
+  installationStatus: 'pending',
+  installationDate: null,
+  installationTime: '',
+  nextAction: '',
+  internalNote: '',
+  windows: [],
+  windowOrderItems: [],
+  attachments: [],
+  createdAt: stamp,
+  updatedAt: stamp,
+  ...fields,
+});
 
 export const jsonText = (value) => `${JSON.stringify(value, null, 2)}\n`;
 export const readJson = async (file) => JSON.parse(await readFile(file, 'utf8'));
@@ -123,4 +156,43 @@ export async function waitForNotice(browser, wanted) {
     },
     { timeout, timeoutMsg: `no notice ${JSON.stringify(wanted)}` },
   );
+}
+
+export async function waitFor(check, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// A default program for calendar files that only writes down what it was
+// given, in the test's own HOME, so the hand-over is seen without a calendar.
+export async function homeWithCalendarRecorder() {
+  const home = await mkdtemp(path.join(tmpdir(), 'vcm-home-'));
+  const record = path.join(home, 'opened.txt');
+  const script = path.join(home, 'record-calendar');
+  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  await chmod(script, 0o755);
+  const apps = path.join(home, '.local/share/applications');
+  await mkdir(apps, { recursive: true });
+  await writeFile(
+    path.join(apps, 'record-calendar.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Record calendar',
+      `Exec=${script} %f`,
+      'MimeType=text/calendar;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  await mkdir(path.join(home, '.config'), { recursive: true });
+  await writeFile(
+    path.join(home, '.config/mimeapps.list'),
+    '[Default Applications]\ntext/calendar=record-calendar.desktop\n',
+  );
+  return { home, record };
 }

@@ -2,137 +2,28 @@
 // refused because another computer wrote the case keeps the edits for a second try, and Ctrl+S
 // saves from the keyboard.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import {
+  caseId,
+  caseRecord,
+  chooseFolder,
+  click,
+  customer,
+  field,
+  jsonText,
+  readJson,
+  recordNotices,
+  stamp,
+  timeout,
+  waitForNotice,
+  writeSetUpFolder,
+} from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
 
-const stamp = '2026-09-10T02:00:00.000Z';
-const caseId = 'VSC-20260910-0001';
 const caseFile = ['cases', `${caseId}_王小姐`, 'case.json'];
-const timeout = 15000;
-
-const customer = {
-  id: 'c-wang',
-  name: '王小姐',
-  phone: '0912-345-678',
-  lineName: '',
-  email: '',
-  address: '',
-  source: '',
-  note: '',
-  createdAt: stamp,
-  updatedAt: stamp,
-};
-
-const storedCase = {
-  schemaVersion: 1,
-  id: caseId,
-  customerId: customer.id,
-  estimateId: null,
-  title: '王公館客廳',
-  address: '大安區和平東路一段 1 號',
-  status: 'new',
-  assignedTo: '小林',
-  budget: null,
-  quotedAmount: null,
-  factoryOrderStatus: 'not-ordered',
-  factoryName: '',
-  factoryOrderNumber: '',
-  factoryOrderDate: null,
-  measurementStatus: 'pending',
-  measurementDate: null,
-  measurementNote: '',
-  installationStatus: 'pending',
-  installationDate: null,
-  installationTime: '',
-  nextAction: '',
-  internalNote: '',
-  windows: [],
-  windowOrderItems: [],
-  attachments: [],
-  createdAt: stamp,
-  updatedAt: stamp,
-};
-
-const jsonText = (value) => `${JSON.stringify(value, null, 2)}\n`;
-const readJson = async (file) => JSON.parse(await readFile(file, 'utf8'));
-
-// A folder as the program would have set it up, with the given customers and cases.
-async function writeSetUpFolder(folder, { customers = [], cases = [] } = {}) {
-  await mkdir(path.join(folder, 'cases'), { recursive: true });
-  const settings = {
-    schemaVersion: 1,
-    companyName: '沃莎設計',
-    industry: 'curtain',
-    logoPath: null,
-    caseNumberPrefix: 'VSC',
-    statusLabels: {},
-    hiddenStatuses: [],
-    assignees: [],
-    factories: [],
-    createdAt: stamp,
-    updatedAt: stamp,
-  };
-  await writeFile(path.join(folder, 'settings.json'), jsonText(settings));
-  await writeFile(
-    path.join(folder, 'customers.json'),
-    jsonText({ schemaVersion: 1, customers, updatedAt: stamp }),
-  );
-  for (const record of cases) {
-    const owner = customers.find((candidate) => candidate.id === record.customerId);
-    const caseFolder = path.join(folder, 'cases', `${record.id}_${owner.name}`);
-    await mkdir(caseFolder, { recursive: true });
-    await writeFile(path.join(caseFolder, 'case.json'), jsonText(record));
-  }
-}
-
-// The control of the field whose label reads exactly `label`.
-const field = (browser, label, control = 'input') =>
-  browser.$(`//label[span[normalize-space()="${label}"]]//${control}`);
-
-async function click(browser, selector) {
-  const element = await browser.$(selector);
-  await element.waitForClickable({ timeout });
-  await element.click();
-}
-
-async function chooseFolder(host, folder) {
-  const preset = await host.invoke('automation:preset_folder_pick', { path: folder });
-  assert.ok(preset.ok, preset.error);
-  await click(host.browser, 'button=選擇資料夾…');
-  await (await host.browser.$('nav[aria-label="主選單"]')).waitForDisplayed({ timeout });
-}
-
-// Notices leave after a few seconds; every one shown is written down so none is missed.
-function recordNotices(browser) {
-  return browser.execute(() => {
-    window.__seenNotices = [];
-    const seen = new WeakSet();
-    const collect = () => {
-      for (const notice of document.querySelectorAll('.notice')) {
-        if (seen.has(notice)) continue;
-        seen.add(notice);
-        const kind = notice.classList.contains('notice--error') ? 'error' : 'info';
-        window.__seenNotices.push({ kind, text: notice.textContent });
-      }
-    };
-    new MutationObserver(collect).observe(document.body, { childList: true, subtree: true });
-    collect();
-  });
-}
-
-async function waitForNotice(browser, wanted) {
-  let seen = [];
-  await browser.waitUntil(
-    async () => {
-      seen = await browser.execute(() => window.__seenNotices);
-      return seen.some((notice) => notice.kind === wanted.kind && notice.text === wanted.text);
-    },
-    { timeout, timeoutMsg: `no notice ${JSON.stringify(wanted)}` },
-  );
-  return seen;
-}
+const storedCase = caseRecord({ address: '大安區和平東路一段 1 號', assignedTo: '小林' });
 
 async function waitForValue(element, expected) {
   await element.waitUntil(async () => (await element.getValue()) === expected, {

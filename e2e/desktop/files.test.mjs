@@ -2,53 +2,14 @@
 // the default calendar program, and a download started by the page: all
 // through the real program, with real files.
 import assert from 'node:assert/strict';
-import { chmod, mkdir, mkdtemp, readFile, symlink, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { jpegBytes, pngBytes } from '../fixtures/images.mjs';
+import { homeWithCalendarRecorder, waitFor } from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
 
 const folder = 'VSC-20260910-0001_王小姐';
-
-async function waitFor(check, what, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// A default program for calendar files that only writes down what it was
-// given, in the test's own HOME, so the hand-over is seen without a calendar.
-async function homeWithCalendarRecorder() {
-  const home = await mkdtemp(path.join(tmpdir(), 'vcm-home-'));
-  const record = path.join(home, 'opened.txt');
-  const script = path.join(home, 'record-calendar');
-  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
-  await chmod(script, 0o755);
-  const apps = path.join(home, '.local/share/applications');
-  await mkdir(apps, { recursive: true });
-  await writeFile(
-    path.join(apps, 'record-calendar.desktop'),
-    [
-      '[Desktop Entry]',
-      'Type=Application',
-      'Name=Record calendar',
-      `Exec=${script} %f`,
-      'MimeType=text/calendar;',
-      'NoDisplay=true',
-      '',
-    ].join('\n'),
-  );
-  await mkdir(path.join(home, '.config'), { recursive: true });
-  await writeFile(
-    path.join(home, '.config/mimeapps.list'),
-    '[Default Applications]\ntext/calendar=record-calendar.desktop\n',
-  );
-  return { home, record };
-}
 
 describe('case files, calendar hand-over and downloads', () => {
   let host;
