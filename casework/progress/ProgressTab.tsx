@@ -84,7 +84,7 @@ function DateInput({
 }
 
 // The curtain table has three more columns than the generic one, so it gives way sooner.
-const narrowWindow = (curtain: boolean) => `(max-width: ${curtain ? 79.99 : 63.99}rem)`;
+const narrowWindow = (curtain: boolean) => `(max-width: ${curtain ? 87.99 : 63.99}rem)`;
 
 export function ProgressTab({ draft, patch, template, entry, customerName, repo }: CaseTabProps) {
   const { settings, orderLibrary, root, notify } = useStore();
