@@ -76,6 +76,7 @@ describe('readImageSize', () => {
     ['PNG with transparency', () => pngBytes(7, 300, { alpha: true }), [7, 300]],
     ['baseline JPEG', () => jpeg, [40, 30]],
     ['progressive JPEG', () => progressive(jpeg), [40, 30]],
+    ['a 12-megapixel photo', () => jpegBytes(4032, 3024), [4032, 3024]],
     ['JPEG upside down (orientation 3) keeps its shape', () => withExif(jpeg, 3), [40, 30]],
     ['JPEG turned (orientation 6) stands up', () => withExif(jpeg, 6), [30, 40]],
     ['JPEG turned, big-endian EXIF', () => withExif(jpeg, 8, 'MM'), [30, 40]],
