@@ -203,6 +203,9 @@ async function measure(contender, { saveFrame }) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
   };
   delete env.WAYLAND_DISPLAY;
+  // Our private screen takes no cookie; an outer xvfb-run's cookie file is not ours to read when
+  // the rounds run as another user, and GTK would give up on the display over it.
+  delete env.XAUTHORITY;
   const { frames } = screen;
   let current = Buffer.alloc(frames.size);
   let shown = Buffer.alloc(frames.size);
