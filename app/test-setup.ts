@@ -1,6 +1,10 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+
+// findBy and waitFor wait for the state they look for; a loaded machine (or the first load of a
+// lazily imported screen) may take well over the default second to get there.
+configure({ asyncUtilTimeout: 10000 });
 
 // Without vitest globals Testing Library cannot register its own cleanup.
 afterEach(() => {
