@@ -139,6 +139,19 @@ void GtkServices::restart(const Respond& respond) {
 
 void GtkServices::print(Respond respond) {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  // The quote sheet is laid out for A4 with its own 16 mm margins: GTK's default page (Letter on
+  // some locales, 6.35 mm margins) would shrink it and add a second border.
+  GtkPageSetup* page = gtk_page_setup_new();
+  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size(page, a4);
+  gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
+  for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin,
+                   gtk_page_setup_set_right_margin}) {
+    set(page, 0, GTK_UNIT_MM);
+  }
+  webkit_print_operation_set_page_setup(operation, page);
+  gtk_paper_size_free(a4);
+  g_object_unref(page);
   auto* pending = new Respond(std::move(respond));
   // Either "failed" or neither fires before "finished"; the reply goes once.
   g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
