@@ -1,0 +1,180 @@
+// Online signing from the real program: the page at app://localhost calls a signing service on
+// another origin (a real server on 127.0.0.1), the link comes up in the web view's own prompt,
+// and a signature the service reports lands as a PNG in the case folder.
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { pngBytes } from '../fixtures/images.mjs';
+import { startSigningService } from '../fixtures/signing-service.mjs';
+import {
+  caseId,
+  caseRecord,
+  chooseFolder,
+  click,
+  customer,
+  jsonText,
+  readJson,
+  recordNotices,
+  stamp,
+  waitFor,
+  waitForNotice,
+  writeSetUpFolder,
+} from './app-helpers.mjs';
+import { startHost } from './harness.mjs';
+
+const apiKey = 'desktop-test-key-0123456789abcdefghijklmnopq';
+const number = `${caseId}-Q1`;
+const quote = {
+  id: 'q1',
+  number,
+  title: '客廳窗簾',
+  status: 'draft',
+  items: [
+    {
+      id: 'line-1',
+      windowId: null,
+      name: '安裝費',
+      spec: '',
+      unit: '式',
+      quantity: 1,
+      unitPrice: 2000,
+      lineTotal: 2000,
+    },
+  ],
+  discount: 0,
+  taxRateBasisPoints: 500,
+  subtotal: 2000,
+  taxAmount: 100,
+  total: 2100,
+  validUntil: '2026-09-24',
+  paymentTerms: '',
+  notes: '',
+  signature: null,
+  createdAt: stamp,
+  updatedAt: stamp,
+};
+
+const inTable = (name) => `//table[@aria-label="報價表"]//button[normalize-space()="${name}"]`;
+
+// The web view's prompt is a WebDriver alert: wait for it, read it, close it.
+async function takePrompt(browser) {
+  let text = null;
+  await waitFor(async () => {
+    text = await browser.getAlertText().catch(() => null);
+    return text !== null;
+  }, 'the prompt');
+  await browser.dismissAlert();
+  return text;
+}
+
+test('a link is created, and the signature fetched from the service is stored', async () => {
+  const service = await startSigningService({ apiKey });
+  const host = await startHost();
+  const { browser, data } = host;
+  const caseFolder = path.join(data, 'cases', `${caseId}_${customer.name}`);
+  try {
+    await writeSetUpFolder(data, { cases: [caseRecord({ quotes: [quote] })] });
+    const settingsFile = path.join(data, 'settings.json');
+    const settings = await readJson(settingsFile);
+    await writeFile(
+      settingsFile,
+      jsonText({ ...settings, signing: { serviceUrl: `${service.url}/`, apiKey } }),
+    );
+
+    await chooseFolder(host, data);
+    await recordNotices(browser);
+    await click(browser, `//td[normalize-space()="${caseId}"]`);
+    await click(browser, '//button[@role="tab"][normalize-space()="報價"]');
+    await click(browser, inTable('產生 LINE 簽署連結'));
+
+    const link = `${service.url}/s/req-1`;
+    assert.equal(await takePrompt(browser), '簽署連結已建立並複製，請貼到 LINE 傳給客戶：');
+    // WebKit asks first (the authorization header makes the request non-simple), from the page's
+    // own origin; the service's answer lets the POST through.
+    const [preflight, post] = service.requests;
+    assert.equal(preflight?.method, 'OPTIONS');
+    assert.equal(preflight?.headers.origin, 'app://localhost');
+    assert.equal(
+      preflight?.headers['access-control-request-headers'],
+      'authorization,content-type',
+    );
+    assert.equal(post?.method, 'POST');
+    assert.equal(post?.headers.authorization, `Bearer ${apiKey}`);
+    assert.equal(JSON.parse(post?.body ?? '').quote.number, number);
+
+    await waitFor(async () => {
+      const stored = await readJson(path.join(caseFolder, 'case.json'));
+      return stored.quotes[0].signRequest?.url === link;
+    }, 'the pending link in case.json');
+    const pending = await readJson(path.join(caseFolder, 'case.json'));
+    assert.equal(pending.quotes[0].status, 'sent');
+    assert.equal(pending.quotes[0].signRequest.status, 'pending');
+
+    const picture = pngBytes(60, 24, { alpha: true });
+    service.markSigned('req-1', {
+      imageDataUrl: `data:image/png;base64,${picture.toString('base64')}`,
+      signerName: '王小姐',
+      signedAt: '2026-09-12T06:30:00.000Z',
+      acceptedTerms: ['我已詳閱本報價單的品項、規格、數量與金額'],
+    });
+    await click(browser, inTable('檢查簽署狀態'));
+    const when = await browser.execute(() =>
+      new Date('2026-09-12T06:30:00.000Z').toLocaleString('zh-TW'),
+    );
+    await waitForNotice(browser, { kind: 'info', text: `${number} 客戶已於 ${when} 線上簽署` });
+
+    const imagePath = `attachments/${number}_線上簽名_王小姐.png`;
+    assert.deepEqual(await readFile(path.join(caseFolder, imagePath)), picture);
+    const signed = await readJson(path.join(caseFolder, 'case.json'));
+    assert.equal(signed.quotes[0].status, 'accepted');
+    assert.deepEqual(signed.quotes[0].signature, {
+      method: 'line',
+      signerName: '王小姐',
+      signedAt: '2026-09-12T06:30:00.000Z',
+      acceptedTerms: ['我已詳閱本報價單的品項、規格、數量與金額'],
+      imagePath,
+    });
+    assert.equal(signed.quotes[0].signRequest.status, 'signed');
+    assert.equal(signed.quotedAmount, 2100);
+    assert.equal(signed.attachments[0].note, `${number} 線上簽名`);
+    assert.equal(signed.attachments[0].size, picture.length);
+  } finally {
+    await host.stop();
+    await service.close();
+  }
+});
+
+test('a service that does not answer cross-origin requests is refused by the web view', async () => {
+  const service = await startSigningService({ apiKey });
+  // Answered without any Access-Control header, as a service set up for another origin would.
+  service.replyOnce((_req, res) => {
+    res.writeHead(201, { 'content-type': 'application/json' });
+    res.end('{"id":"x","url":"https://sign.example.test/x","expiresAt":""}');
+  });
+  const host = await startHost();
+  const { browser, data } = host;
+  try {
+    await writeSetUpFolder(data, { cases: [caseRecord({ quotes: [quote] })] });
+    const settingsFile = path.join(data, 'settings.json');
+    const settings = await readJson(settingsFile);
+    await writeFile(
+      settingsFile,
+      jsonText({ ...settings, signing: { serviceUrl: service.url, apiKey } }),
+    );
+    await chooseFolder(host, data);
+    await recordNotices(browser);
+    await click(browser, `//td[normalize-space()="${caseId}"]`);
+    await click(browser, '//button[@role="tab"][normalize-space()="報價"]');
+    await click(browser, inTable('產生 LINE 簽署連結'));
+    // The preflight passes, the reply itself carries no permission: WebKit's own message, no key.
+    await waitForNotice(browser, { kind: 'error', text: 'Load failed' });
+    const stored = await readJson(
+      path.join(data, 'cases', `${caseId}_${customer.name}`, 'case.json'),
+    );
+    assert.equal(stored.quotes[0].signRequest, undefined);
+  } finally {
+    await host.stop();
+    await service.close();
+  }
+});

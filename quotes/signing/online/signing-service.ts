@@ -1,0 +1,179 @@
+// The client side of the online signing service: the one place that talks to it, so that the
+// key is added to requests here and never leaves in a message.
+import type { Settings, SigningSettings } from '../../../core/records';
+import { consentTerms, type Quote, quoteDefaultsOf } from '../../quote';
+
+export type SigningMethod = 'GET' | 'POST' | 'DELETE';
+
+// A refusal or a broken reply of the service; its message is meant for the user.
+export class SigningServiceError extends Error {
+  override name = 'SigningServiceError';
+}
+
+const refusals: Record<string, string> = {
+  unauthorized: '簽署服務拒絕金鑰',
+  not_found: '找不到簽署請求',
+  already_signed: '已簽署，無法撤銷',
+};
+
+export function signingAddress(serviceUrl: string, path: string): string {
+  return (serviceUrl.endsWith('/') ? serviceUrl.slice(0, -1) : serviceUrl) + path;
+}
+
+async function replyBody(response: Response): Promise<Record<string, unknown>> {
+  try {
+    const parsed: unknown = JSON.parse(await response.text());
+    return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
+      ? (parsed as Record<string, unknown>)
+      : {};
+  } catch {
+    return {};
+  }
+}
+
+// The web client's own message, less anything that could carry the key: no client is known to
+// echo request headers, but a message shown to the user is not the place to find out.
+function connectionMessage(error: unknown, apiKey: string): string {
+  const text = error instanceof Error ? error.message : String(error ?? '');
+  return apiKey ? text.split(apiKey).join('…') : text;
+}
+
+export async function callSigningService(
+  signing: SigningSettings,
+  path: string,
+  method: SigningMethod = 'GET',
+  body?: unknown,
+): Promise<Record<string, unknown>> {
+  let response: Response;
+  try {
+    response = await fetch(signingAddress(signing.serviceUrl, path), {
+      method,
+      headers: {
+        authorization: `Bearer ${signing.apiKey}`,
+        'content-type': 'application/json',
+      },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      // The service never needs this folder's cookies or a login of the browser.
+      credentials: 'omit',
+      cache: 'no-store',
+    });
+  } catch (error) {
+    throw new SigningServiceError(connectionMessage(error, signing.apiKey));
+  }
+  const reply = await replyBody(response).catch(() => ({}) as Record<string, unknown>);
+  if (response.status < 200 || response.status > 299) {
+    const code = typeof reply.error === 'string' ? reply.error : '';
+    throw new SigningServiceError(
+      Object.hasOwn(refusals, code)
+        ? (refusals[code] as string)
+        : `簽署服務錯誤（${response.status}）`,
+    );
+  }
+  return reply;
+}
+
+export type SignRequestPayload = {
+  company: {
+    name: string;
+    phone?: string;
+    address?: string;
+    taxId?: string;
+    bankInfo?: string;
+  };
+  customerName: string;
+  caseId: string;
+  quote: {
+    number: string;
+    title: string;
+    items: {
+      name: string;
+      spec: string;
+      unit: string;
+      quantity: number;
+      unitPrice: number;
+      lineTotal: number;
+    }[];
+    discount: number;
+    taxRateBasisPoints: number;
+    subtotal: number;
+    taxAmount: number;
+    total: number;
+    validUntil: string | null;
+    paymentTerms: string;
+    notes: string;
+  };
+  terms: string[];
+};
+
+// Built key by key, in the order the service documents, so that the JSON text has that order.
+export function signRequestPayload(
+  settings: Pick<Settings, 'companyName' | 'quoteDefaults'>,
+  caseId: string,
+  customerName: string,
+  quote: Quote,
+): SignRequestPayload {
+  const company: SignRequestPayload['company'] = { name: settings.companyName };
+  if (settings.quoteDefaults) {
+    const defaults = quoteDefaultsOf(settings);
+    company.phone = defaults.phone;
+    company.address = defaults.address;
+    company.taxId = defaults.taxId;
+    company.bankInfo = defaults.bankInfo;
+  }
+  return {
+    company,
+    customerName,
+    caseId,
+    quote: {
+      number: quote.number,
+      title: quote.title,
+      items: quote.items.map((item) => ({
+        name: item.name,
+        spec: item.spec,
+        unit: item.unit,
+        quantity: item.quantity,
+        unitPrice: item.unitPrice,
+        lineTotal: item.lineTotal,
+      })),
+      discount: quote.discount,
+      taxRateBasisPoints: quote.taxRateBasisPoints,
+      subtotal: quote.subtotal,
+      taxAmount: quote.taxAmount,
+      total: quote.total,
+      validUntil: quote.validUntil || null,
+      paymentTerms: quote.paymentTerms,
+      notes: quote.notes,
+    },
+    terms: [...consentTerms],
+  };
+}
+
+export const invalidSignatureMessage = '簽署服務錯誤（回傳的簽名圖無效）';
+export const maxSignatureBytes = 2 * 1024 * 1024;
+const pngPrefix = 'data:image/png;base64,';
+const pngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+// The picture comes from another party and is written into the customer's folder, so only a
+// PNG of sane size gets through; anything else is refused before a byte is written.
+export function signatureBytes(dataUrl: unknown): Uint8Array {
+  if (typeof dataUrl !== 'string' || !dataUrl.startsWith(pngPrefix)) {
+    throw new SigningServiceError(invalidSignatureMessage);
+  }
+  const text = dataUrl.slice(pngPrefix.length);
+  // Checked before decoding, so that a huge reply is not decoded just to be thrown away.
+  if (text.length > Math.ceil(maxSignatureBytes / 3) * 4) {
+    throw new SigningServiceError(invalidSignatureMessage);
+  }
+  let binary: string;
+  try {
+    binary = atob(text);
+  } catch {
+    throw new SigningServiceError(invalidSignatureMessage);
+  }
+  const bytes = Uint8Array.from(binary, (char) => char.charCodeAt(0));
+  const isPng = pngSignature.every((byte, i) => bytes[i] === byte);
+  if (!isPng || bytes.length <= pngSignature.length || bytes.length >= maxSignatureBytes) {
+    throw new SigningServiceError(invalidSignatureMessage);
+  }
+  return bytes;
+}
