@@ -12,12 +12,11 @@ import { templateFor } from '../core/templates';
 import { CataloguePicker } from './CataloguePicker';
 import { catalogueToLibraryItem } from './catalogue';
 import { catalogueRows } from './catalogue-data';
-import { newQuoteItem } from './new-quote';
 import type { OrderLibraryItem } from './order-library';
 import { QuoteEditor } from './QuoteEditor';
 import { QuotesTab } from './QuotesTab';
 import type { Quote, QuoteStatus, SignRequestStatus } from './quote';
-import { computeQuoteTotals } from './totals';
+import { testQuote } from './testing';
 
 const caseId = 'VSC-20260910-0001';
 
@@ -31,26 +30,8 @@ const livingRoom = newCaseWindow({
   heightCm: 240,
 });
 
-const quote = (sequence: number, fields: Partial<Quote> = {}): Quote =>
-  computeQuoteTotals({
-    id: `q${sequence}`,
-    number: `${caseId}-Q${sequence}`,
-    title: `報價 ${sequence}`,
-    status: 'draft',
-    items: [newQuoteItem({ id: `line-${sequence}`, name: '安裝費', unitPrice: 1000 * sequence })],
-    discount: 0,
-    taxRateBasisPoints: 500,
-    subtotal: 0,
-    taxAmount: 0,
-    total: 0,
-    validUntil: '2026-09-24',
-    paymentTerms: '簽約付 50%，安裝完成付 50%。',
-    notes: '',
-    signature: null,
-    createdAt: '2026-09-10T02:00:00.000Z',
-    updatedAt: '2026-09-10T02:00:00.000Z',
-    ...fields,
-  });
+const quote = (sequence: number, fields: Partial<Quote> = {}) =>
+  testQuote(caseId, sequence, fields);
 
 type Working = { current: CaseRecord | null };
 
@@ -207,14 +188,6 @@ describe('the quotes list', () => {
       createdAt: '2026-09-10T02:00:00.000Z',
     },
   });
-  const later = [
-    '列印／PDF',
-    '當面簽名',
-    '產生 LINE 簽署連結',
-    '檢查簽署狀態',
-    '複製連結',
-    '撤銷連結',
-  ];
 
   test.each<[string, QuoteStatus, Partial<Quote>, boolean, string[]]>([
     ['draft', 'draft', {}, false, ['編輯', '列印／PDF', '標記已送出', '當面簽名', '作廢']],
@@ -254,11 +227,7 @@ describe('the quotes list', () => {
     const number = `${caseId}-Q1`;
     expect(buttonNames(rowOf(number))).toEqual(offered);
     expect(buttonNames(cardOf(number))).toEqual(offered);
-    for (const button of within(rowOf(number)).getAllByRole('button')) {
-      const isLater = later.includes(button.textContent ?? '');
-      expect(button).toHaveProperty('disabled', isLater);
-      if (isLater) expect(button).toHaveAttribute('title', '即將推出');
-    }
+    for (const button of within(rowOf(number)).getAllByRole('button')) expect(button).toBeEnabled();
   });
 
   test('marking sent and voiding change the case draft; the quoted amount follows', async () => {

@@ -14,18 +14,11 @@ import {
   quoteStatusTones,
 } from './quote';
 import { type QuoteAction, quoteActions } from './quote-actions';
+import { PrintView } from './sheet/PrintView';
+import { InPersonSigning } from './signing/in-person/InPersonSigning';
+import { type OnlineSigning, useOnlineSigning } from './signing/online/useOnlineSigning';
 import { formatMoney } from './totals';
 import './quotes.css';
-
-// Printing and signing open screens that are not in this build yet; they show, but do nothing.
-const comingLater = new Set<QuoteAction>([
-  '列印／PDF',
-  '當面簽名',
-  '產生 LINE 簽署連結',
-  '檢查簽署狀態',
-  '複製連結',
-  '撤銷連結',
-]);
 
 function signedText(quote: Quote): string | null {
   const { signature } = quote;
@@ -41,42 +34,64 @@ type ActionsProps = {
   hasOnlineSigning: boolean;
   onEdit: () => void;
   onStatus: (status: QuoteStatus) => void;
+  onPrint: () => void;
+  onSignInPerson: () => void;
+  online: OnlineSigning;
 };
 
-function QuoteActions({ quote, hasOnlineSigning, onEdit, onStatus }: ActionsProps) {
+function QuoteActions({
+  quote,
+  hasOnlineSigning,
+  onEdit,
+  onStatus,
+  onPrint,
+  onSignInPerson,
+  online,
+}: ActionsProps) {
   const handlers: Partial<Record<QuoteAction, () => void>> = {
     編輯: onEdit,
+    '列印／PDF': onPrint,
+    當面簽名: onSignInPerson,
     標記已送出: () => onStatus('sent'),
     作廢: () => onStatus('void'),
+    ...online.handlersFor(quote),
   };
   return (
     <div className="quotes__actions">
-      {quoteActions(quote, hasOnlineSigning).map((action) => {
-        const later = comingLater.has(action);
-        return (
-          <Button
-            key={action}
-            variant={action === '作廢' ? 'danger' : action === '編輯' ? 'primary' : 'secondary'}
-            disabled={later}
-            title={later ? '即將推出' : undefined}
-            onClick={handlers[action]}
-          >
-            {action}
-          </Button>
-        );
-      })}
+      {quoteActions(quote, hasOnlineSigning).map((action) => (
+        <Button
+          key={action}
+          variant={action === '作廢' ? 'danger' : action === '編輯' ? 'primary' : 'secondary'}
+          disabled={online.isDisabled(quote, action)}
+          onClick={handlers[action]}
+        >
+          {action}
+        </Button>
+      ))}
     </div>
   );
 }
 
 // The tab changes the case only through `patch`: a saved quote or a new status is an unsaved
 // change of the case until the user saves it.
-export function QuotesTab({ draft, patch, template }: CaseTabProps) {
+export function QuotesTab({
+  draft,
+  patch,
+  template,
+  entry,
+  repo,
+  storeNow,
+  customerName,
+  customerPhone,
+}: CaseTabProps) {
   const { settings, orderLibrary } = useStore();
   // A new quote lives only here until the editor saves it, so cancelling leaves no trace.
   const [editing, setEditing] = useState<Quote | null>(null);
+  const [printing, setPrinting] = useState<Quote | null>(null);
+  const [signingInPerson, setSigningInPerson] = useState<Quote | null>(null);
   const quotes = caseQuotes(draft);
   const hasOnlineSigning = settings?.signing !== undefined;
+  const online = useOnlineSigning({ draft, entry, repo, storeNow, customerName });
 
   const putInCase = (changed: Pick<typeof draft, 'quotes' | 'quotedAmount'>) =>
     patch({ quotes: changed.quotes, quotedAmount: changed.quotedAmount });
@@ -94,7 +109,10 @@ export function QuotesTab({ draft, patch, template }: CaseTabProps) {
       quote={quote}
       hasOnlineSigning={hasOnlineSigning}
       onEdit={() => edit(quote)}
+      onPrint={() => setPrinting(quote)}
+      onSignInPerson={() => setSigningInPerson(quote)}
       onStatus={(status) => putInCase(setQuoteStatus(draft, quote, status))}
+      online={online}
     />
   );
 
@@ -168,6 +186,28 @@ export function QuotesTab({ draft, patch, template }: CaseTabProps) {
             })}
           </ul>
         </>
+      )}
+
+      {printing && (
+        <PrintView
+          quote={printing}
+          record={draft}
+          customerName={customerName}
+          customerPhone={customerPhone}
+          onClose={() => setPrinting(null)}
+        />
+      )}
+
+      {signingInPerson && (
+        <InPersonSigning
+          key={signingInPerson.id}
+          quote={signingInPerson}
+          draft={draft}
+          entry={entry}
+          repo={repo}
+          storeNow={storeNow}
+          onClose={() => setSigningInPerson(null)}
+        />
       )}
 
       {editing && (
