@@ -13,6 +13,7 @@ import { consentTerms, type Quote } from '../../quote';
 import { computeQuoteTotals } from '../../totals';
 import {
   callSigningService,
+  insecureServiceMessage,
   invalidSignatureMessage,
   maxSignatureBytes,
   signatureBytes,
@@ -177,6 +178,19 @@ describe('callSigningService', () => {
     expect((failure as Error).message).not.toBe('');
     expect(String(failure)).not.toContain(apiKey);
     service = await startSigningService();
+  });
+
+  test.each([
+    ['plain http to another computer', 'http://192.0.2.2:8787', true],
+    ['an address that is no address', 'sign.example.com', true],
+    ['https', 'https://127.0.0.1:1', false],
+    ['plain http to this computer by name', 'http://localhost:1', false],
+  ])('%s: refused before the key leaves = %s', async (_, serviceUrl, refused) => {
+    const failure = await callSigningService({ serviceUrl, apiKey }, '/v1/requests').catch(
+      (error: Error) => error,
+    );
+    expect((failure as Error).message === insecureServiceMessage).toBe(refused);
+    expect(String(failure)).not.toContain(apiKey);
   });
 });
 

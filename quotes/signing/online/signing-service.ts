@@ -38,15 +38,34 @@ function connectionMessage(error: unknown, apiKey: string): string {
   return apiKey ? text.split(apiKey).join('…') : text;
 }
 
+const loopbackHosts = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+// The key goes in every request, so it travels only encrypted: https, or plain http to this
+// computer itself (a service run beside the program, or a test's).
+export const insecureServiceMessage = '簽署服務位址必須以 https:// 開頭';
+
+function carriesKeySafely(address: string): boolean {
+  try {
+    const url = new URL(address);
+    return (
+      url.protocol === 'https:' || (url.protocol === 'http:' && loopbackHosts.has(url.hostname))
+    );
+  } catch {
+    return false;
+  }
+}
+
 export async function callSigningService(
   signing: SigningSettings,
   path: string,
   method: SigningMethod = 'GET',
   body?: unknown,
 ): Promise<Record<string, unknown>> {
+  const address = signingAddress(signing.serviceUrl, path);
+  if (!carriesKeySafely(address)) throw new SigningServiceError(insecureServiceMessage);
   let response: Response;
   try {
-    response = await fetch(signingAddress(signing.serviceUrl, path), {
+    response = await fetch(address, {
       method,
       headers: {
         authorization: `Bearer ${signing.apiKey}`,
