@@ -70,6 +70,8 @@ test('a new customer’s case gets three windows, their order lines, a save, and
   }
   await expect(page.getByText('3 面窗')).toBeVisible();
 
+  // Wide enough for the order lines' table rather than their cards.
+  await page.setViewportSize({ width: 1440, height: 900 });
   await page.getByRole('tab', { name: '進度與下單' }).click();
   const lines = page.getByRole('table', { name: '下單項目' }).locator('tbody td:nth-child(2)');
   // Sewn curtain: track, fabric, sewing; roller: one system line; motorised: system and motor.
