@@ -35,10 +35,19 @@ afterEach(() => {
 });
 
 describe('the frame', () => {
-  test('shows the loading text until start-up has ended, then the wizard', async () => {
+  test('with nothing to open, the very first frame is the wizard', () => {
     render(<App environment={() => testWorld().env} />);
+    expect(screen.getByRole('button', { name: '選擇資料夾…' })).toBeInTheDocument();
+    expect(screen.queryByText('載入中…')).not.toBeInTheDocument();
+  });
+
+  test('a remembered folder shows the loading text until it has opened', async () => {
+    const world = testWorld();
+    await setUpFolder(world, home);
+    world.remembered.root = home;
+    render(<App environment={() => world.env} />);
     expect(screen.getByText('載入中…')).toBeInTheDocument();
-    expect(await screen.findByRole('button', { name: '選擇資料夾…' })).toBeInTheDocument();
+    await screen.findByRole('navigation', { name: '主選單' });
     expect(screen.queryByText('載入中…')).not.toBeInTheDocument();
   });
 

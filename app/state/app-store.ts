@@ -126,6 +126,21 @@ function demoIndustry(query: URLSearchParams): Industry {
   return query.get('industry') === 'generic' ? 'generic' : 'curtain';
 }
 
+function rememberedRoot(env: AppEnvironment): string | null {
+  try {
+    return env.readRememberedRoot();
+  } catch {
+    return null;
+  }
+}
+
+// What start() would find: no phone folder, no remembered folder, no demo asked for.
+function nothingToOpen(env: AppEnvironment): boolean {
+  if (env.mobile && env.desktop) return false;
+  if (env.desktop) return rememberedRoot(env) === null;
+  return env.query.get('demo') !== '1';
+}
+
 const closedFolder = {
   root: null,
   missingRoot: null,
@@ -150,7 +165,9 @@ export class AppStore {
 
   constructor(env: AppEnvironment) {
     this.env = env;
-    this.state = { ...closedFolder, desktop: env.desktop, ready: false, toasts: [] };
+    // With nothing to open the first frame is already the wizard, not a loading text.
+    const ready = nothingToOpen(env);
+    this.state = { ...closedFolder, desktop: env.desktop, ready, toasts: [] };
     this.actions = {
       notify: (text, kind = 'info') => this.notify(text, kind),
       chooseRoot: () => this.chooseRoot(),
@@ -207,13 +224,9 @@ export class AppStore {
   // Start-up: the phone's own folder, else the folder this computer remembers, else the demo
   // when the address asks for it in a browser, else the setup wizard.
   async start(): Promise<void> {
+    if (this.state.ready) return;
     const { desktop, mobile, query } = this.env;
-    let remembered: string | null = null;
-    try {
-      remembered = this.env.readRememberedRoot();
-    } catch {
-      remembered = null;
-    }
+    const remembered = rememberedRoot(this.env);
     if (desktop && mobile) {
       let root: string | null;
       try {
