@@ -1,10 +1,10 @@
 // The catalogue picker's search over the order library: which items it offers, in which order,
 // what a query matches and what the notice says.
+
+import { compareText } from './collation';
 import type { OrderLibraryItem } from './order-library';
 
 export const pickerRowLimit = 30;
-
-const collator = new Intl.Collator('zh-Hant-TW');
 
 type Candidates = {
   items: readonly OrderLibraryItem[];
@@ -37,7 +37,7 @@ function candidatesOf(library: readonly OrderLibraryItem[]): Candidates {
     const keyed = library
       .filter((item) => item.active)
       .map((item) => ({ item, key: sortKey(item) }))
-      .sort((a, b) => collator.compare(a.key, b.key));
+      .sort((a, b) => compareText(a.key, b.key));
     const items = keyed.map(({ item }) => item);
     candidates = { items, texts: items.map(searchText) };
     prepared.set(library, candidates);

@@ -7,6 +7,7 @@ import {
   type OrderLibraryItem,
   orderItemTypes,
 } from '../../core/records';
+import { compareText } from '../collation';
 
 export const pageSize = 50;
 
@@ -43,8 +44,6 @@ type IndexedItem = { item: OrderLibraryItem; searched: string[] };
 
 export type LibraryIndex = readonly IndexedItem[];
 
-const collator = new Intl.Collator('zh-Hant-TW');
-
 // The library list changes only when the folder reloads; reopening the screen reuses its index.
 const indexes = new WeakMap<readonly OrderLibraryItem[], LibraryIndex>();
 
@@ -67,7 +66,7 @@ function buildIndex(items: readonly OrderLibraryItem[]): LibraryIndex {
       .map(textOf)
       .join('|'),
   }));
-  entries.sort((a, b) => collator.compare(a.sortKey, b.sortKey));
+  entries.sort((a, b) => compareText(a.sortKey, b.sortKey));
   return entries.map(({ item, searched }) => ({ item, searched }));
 }
 

@@ -42,7 +42,8 @@ export function totalsRows(
 
 // Signing times are stored in UTC; the customer signed in Taiwan, so that is the clock shown,
 // whatever zone the printing computer is set to.
-const signedAtFormat = new Intl.DateTimeFormat('zh-TW', {
+let signedAtFormat: Intl.DateTimeFormat | undefined;
+const signedAtOptions: Intl.DateTimeFormatOptions = {
   year: 'numeric',
   month: 'numeric',
   day: 'numeric',
@@ -50,13 +51,14 @@ const signedAtFormat = new Intl.DateTimeFormat('zh-TW', {
   minute: '2-digit',
   hourCycle: 'h23',
   timeZone: 'Asia/Taipei',
-});
+};
 
 // E.g. 2026/9/12 下午2:30. Put together from the parts, as engines differ in the spaces and in
 // the day periods (凌晨, 中午…) that their own patterns give.
 export function signedAtText(signedAt: string): string {
   const date = new Date(signedAt);
   if (Number.isNaN(date.getTime())) return signedAt;
+  signedAtFormat ??= new Intl.DateTimeFormat('zh-TW', signedAtOptions);
   const parts = signedAtFormat.formatToParts(date);
   const part = (type: Intl.DateTimeFormatPartTypes) =>
     parts.find((p) => p.type === type)?.value ?? '';
