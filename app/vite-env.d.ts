@@ -5,6 +5,7 @@ interface ImportMetaEnv {
   readonly VITE_SUPPORT_LINE_NAME?: string;
   readonly VITE_SUPPORT_LINE_URL?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
+  readonly VITE_SIGNING_SERVICE_URL?: string;
 }
 
 interface ImportMeta {

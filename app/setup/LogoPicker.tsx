@@ -23,25 +23,60 @@ export function LogoPicker({
     return () => URL.revokeObjectURL(url);
   }, [file]);
 
+  return (
+    <LogoChooser
+      imageUrl={preview}
+      alt="logo 預覽"
+      chooseLabel={file ? '換一張…' : '選擇 PNG…'}
+      name={file?.name}
+      onPick={onChange}
+      onRemove={file ? () => onChange(null) : undefined}
+      onRefused={onRefused}
+    />
+  );
+}
+
+export type LogoChooserProps = {
+  imageUrl: string | null;
+  alt: string;
+  chooseLabel: string;
+  name?: string;
+  onPick: (file: File) => void;
+  // Offered only while there is a logo to remove.
+  onRemove?: () => void;
+  onRefused: (message: string) => void;
+};
+
+// The picture (or an empty square), a PNG chooser and "移除"; the caller decides what a pick does.
+export function LogoChooser({
+  imageUrl,
+  alt,
+  chooseLabel,
+  name,
+  onPick,
+  onRemove,
+  onRefused,
+}: LogoChooserProps) {
   function pick(event: ChangeEvent<HTMLInputElement>) {
     const picked = event.target.files?.[0];
+    // Cleared, so the same file can be picked again.
     event.target.value = '';
     if (!picked) return;
     const isPng = picked.type === 'image/png' || /\.png$/i.test(picked.name);
-    if (isPng) onChange(picked);
+    if (isPng) onPick(picked);
     else onRefused('Logo 只能是 PNG 圖片');
   }
 
   return (
     <div className="logo-picker">
-      {preview ? (
-        <img className="logo-picker__preview" src={preview} alt="logo 預覽" />
+      {imageUrl ? (
+        <img className="logo-picker__preview" src={imageUrl} alt={alt} />
       ) : (
         <div className="logo-picker__preview logo-picker__preview--empty" />
       )}
       {/* The native file button speaks the browser's language; ours speaks the user's. */}
       <label className="ui-button ui-button--secondary logo-picker__choose">
-        {file ? '換一張…' : '選擇 PNG…'}
+        {chooseLabel}
         <input
           className="logo-picker__input"
           type="file"
@@ -50,9 +85,9 @@ export function LogoPicker({
           aria-label="選擇 Logo 檔案"
         />
       </label>
-      {file && <span className="logo-picker__name">{file.name}</span>}
-      {file && (
-        <Button variant="ghost" onClick={() => onChange(null)}>
+      {name && <span className="logo-picker__name">{name}</span>}
+      {onRemove && (
+        <Button variant="ghost" onClick={onRemove}>
           移除
         </Button>
       )}

@@ -4,11 +4,13 @@ import type { CaseStatus } from '../../core/records';
 export const wizardSteps = ['資料夾', '公司', '行業', '階段', '人員與工廠', '完成'] as const;
 
 // Case numbers read PREFIX-date-sequence, so the prefix keeps to upper-case letters and digits.
+export function prefixCharacters(text: string): string {
+  return text.toUpperCase().replace(/[^A-Z0-9]/g, '');
+}
+
+// A first prefix stays short; the settings page allows longer ones.
 export function cleanPrefix(text: string): string {
-  return text
-    .toUpperCase()
-    .replace(/[^A-Z0-9]/g, '')
-    .slice(0, 6);
+  return prefixCharacters(text).slice(0, 6);
 }
 
 export function listFromText(text: string): string[] {

@@ -1,0 +1,318 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { renderInFolder, testRoot } from '../../casework/testing';
+import type { Settings } from '../../core/records';
+import { CaseRepository } from '../../core/repository';
+import { MainLayout } from '../shell/MainLayout';
+import type { WatchedStorage } from '../state/testing';
+import { SettingsPage } from './SettingsPage';
+import { defaultSigningServiceUrl } from './signing-service';
+
+const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]);
+
+async function storedSettings(storage: WatchedStorage): Promise<Settings> {
+  return JSON.parse((await storage.readText('settings.json')) ?? 'null');
+}
+
+const openPage = (options: Parameters<typeof renderInFolder>[1] = {}) =>
+  renderInFolder(<SettingsPage />, options);
+
+const saveButton = () => screen.getByRole('button', { name: /^(儲存設定|已儲存)$/ });
+const field = (label: string) => screen.getByLabelText(label);
+const type = (label: string, value: string) =>
+  fireEvent.change(field(label), { target: { value } });
+const notices = () => within(screen.getByRole('list', { name: 'notices' }));
+const writes = (storage: WatchedStorage) =>
+  storage.changes.filter((change) => change.startsWith('write'));
+
+async function save(storage: WatchedStorage): Promise<Settings> {
+  const before = (await storedSettings(storage)).updatedAt;
+  fireEvent.click(saveButton());
+  expect(await notices().findByText('設定已儲存')).toBeInTheDocument();
+  await waitFor(() => expect(saveButton()).toHaveTextContent('已儲存'));
+  const saved = await storedSettings(storage);
+  expect(saved.updatedAt).not.toBe(before);
+  return saved;
+}
+
+// Another computer saves the settings behind the page's back.
+async function theyChange(storage: WatchedStorage, fields: Partial<Settings>) {
+  const repo = new CaseRepository(storage);
+  const stored = await repo.loadSettings();
+  if (!stored) throw new Error('settings missing');
+  await repo.saveSettings({ ...stored, ...fields });
+}
+
+afterEach(() => {
+  window.history.replaceState(null, '', '/');
+  vi.restoreAllMocks();
+});
+
+describe('each section saves into settings.json', () => {
+  test.each<[string, () => void, Partial<Settings>]>([
+    [
+      'company',
+      () => {
+        type('公司名稱', '沃莎窗簾');
+        type('案號前綴', 'ab-12cd 34 窗簾ef');
+        type('負責人（每行一位）', '  小林  \n\n阿豪');
+        type('常用工廠（每行一間）', '大同工廠\n');
+      },
+      {
+        companyName: '沃莎窗簾',
+        caseNumberPrefix: 'AB12CD34EF',
+        assignees: ['小林', '阿豪'],
+        factories: ['大同工廠'],
+      },
+    ],
+    [
+      'quote header and defaults',
+      () => {
+        type('電話', '02-2345-6789');
+        type('公司地址', '台北市中正路 1 號');
+        type('匯款資訊（印在付款條件下方）', '玉山銀行 808');
+        fireEvent.change(field('預設稅率'), { target: { value: '0' } });
+        type('報價有效天數', '0');
+      },
+      {
+        quoteDefaults: {
+          phone: '02-2345-6789',
+          address: '台北市中正路 1 號',
+          taxId: '',
+          bankInfo: '玉山銀行 808',
+          paymentTerms: '簽約付 50%，安裝完成付 50%。',
+          taxRateBasisPoints: 0,
+          validDays: 1,
+        },
+      },
+    ],
+    [
+      'stage names',
+      () => {
+        type('已完成丈量的名稱', '丈量完成');
+        type('新案件的名稱', '詢問');
+        type('新案件的名稱', '');
+        fireEvent.click(screen.getByRole('checkbox', { name: '隱藏「已取消」' }));
+        fireEvent.click(screen.getByRole('checkbox', { name: '隱藏「工廠製作中」' }));
+        fireEvent.click(screen.getByRole('checkbox', { name: '隱藏「已取消」' }));
+      },
+      { statusLabels: { measured: '丈量完成' }, hiddenStatuses: ['in-production'] },
+    ],
+  ])('%s', async (_section, edit, expected) => {
+    const { storage } = await openPage();
+    expect(saveButton()).toBeDisabled();
+    edit();
+    expect(saveButton()).toHaveTextContent('儲存設定');
+    expect(writes(storage)).toEqual([]);
+    expect(await save(storage)).toMatchObject(expected);
+  });
+
+  test('an empty prefix is stored as empty, and the trade cannot be changed', async () => {
+    const { storage } = await openPage({ industry: 'generic' });
+    expect(field('行業模板')).toBeDisabled();
+    expect(field('行業模板')).toHaveValue('通用（木工、水電、油漆、其他）');
+    type('案號前綴', '');
+    expect((await save(storage)).caseNumberPrefix).toBe('');
+  });
+
+  test('a stage label typed and erased leaves the page unchanged', async () => {
+    await openPage();
+    type('已安排丈量的名稱', '量');
+    expect(saveButton()).toBeEnabled();
+    type('已安排丈量的名稱', '');
+    expect(saveButton()).toHaveTextContent('已儲存');
+    expect(saveButton()).toBeDisabled();
+  });
+
+  test('the text size applies at once and writes nothing to the folder', async () => {
+    const { storage } = await openPage();
+    fireEvent.click(screen.getByRole('button', { name: '特大' }));
+    expect(document.documentElement.style.fontSize).toBe('20px');
+    expect(window.localStorage.getItem('vossara-case-manager:font-scale')).toBe('xlarge');
+    expect(screen.getByRole('button', { name: '特大' })).toHaveAttribute('aria-pressed', 'true');
+    expect(saveButton()).toBeDisabled();
+    expect(writes(storage)).toEqual([]);
+  });
+});
+
+describe('online signing', () => {
+  test('switched on with a new key on saving only; off after the question', async () => {
+    const { storage } = await openPage();
+    fireEvent.click(screen.getByRole('button', { name: '啟用線上簽署' }));
+    expect(field('簽署服務網址')).toHaveValue(defaultSigningServiceUrl);
+    expect(writes(storage)).toEqual([]);
+    type('簽署服務網址', 'https://sign.example.tw');
+    const saved = await save(storage);
+    const key = saved.signing?.apiKey ?? '';
+    expect(saved.signing?.serviceUrl).toBe('https://sign.example.tw');
+    expect(key).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    expect(screen.getByText(`${key.slice(0, 6)}…`)).toBeInTheDocument();
+
+    const confirm = vi
+      .spyOn(window, 'confirm')
+      .mockReturnValueOnce(false)
+      .mockReturnValueOnce(true);
+    fireEvent.click(screen.getByRole('button', { name: '停用線上簽署' }));
+    expect(confirm).toHaveBeenCalledWith(
+      '停用後既有的簽署連結仍有效，但程式不會再抓回簽名。確定停用？',
+    );
+    expect(field('簽署服務網址')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '停用線上簽署' }));
+    expect(screen.queryByLabelText('簽署服務網址')).not.toBeInTheDocument();
+    expect('signing' in (await save(storage))).toBe(false);
+  });
+
+  test('switching off and on again before saving makes a new key', async () => {
+    const { storage } = await openPage();
+    fireEvent.click(screen.getByRole('button', { name: '啟用線上簽署' }));
+    const first = (await save(storage)).signing?.apiKey;
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    fireEvent.click(screen.getByRole('button', { name: '停用線上簽署' }));
+    fireEvent.click(screen.getByRole('button', { name: '啟用線上簽署' }));
+    const second = (await save(storage)).signing?.apiKey;
+    expect(second).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    expect(second).not.toBe(first);
+  });
+
+  test('the key never shows whole: not in the text, the fields or the notices', async () => {
+    const key = 'Zq3xV9pLk2Wm8Rt5Yb1Nc7Hd4Fg6Js0Ae2Ui8Oo4Pq6';
+    const { storage } = await openPage({
+      prepare: async (folder) => {
+        const repo = new CaseRepository(folder);
+        const stored = await repo.loadSettings();
+        if (!stored) throw new Error('settings missing');
+        await repo.saveSettings({
+          ...stored,
+          signing: { serviceUrl: 'https://sign.example.tw', apiKey: key },
+        });
+      },
+    });
+    expect(screen.getByText('Zq3xV9…')).toBeInTheDocument();
+    // A save, and a save refused because another computer saved first, both tell the user.
+    type('公司名稱', '沃莎窗簾');
+    await save(storage);
+    await theyChange(storage, { companyName: '他的' });
+    type('公司名稱', '我的');
+    fireEvent.click(saveButton());
+    expect(await screen.findByRole('alert')).toBeInTheDocument();
+    const shown = [
+      document.body.textContent ?? '',
+      ...[...document.querySelectorAll('input, textarea, select')].map(
+        (control) => (control as HTMLInputElement).value,
+      ),
+      ...notices()
+        .getAllByRole('listitem')
+        .map((notice) => notice.textContent ?? ''),
+    ];
+    expect(shown.filter((text) => text.includes(key.slice(0, 7)))).toEqual([]);
+  });
+});
+
+describe('unsaved edits survive reloads', () => {
+  test("another computer's save sets them aside in a bar; mine can be laid over", async () => {
+    const { storage } = await openPage();
+    type('公司名稱', '我的公司');
+    type('負責人（每行一位）', '小林');
+    await theyChange(storage, { companyName: '他的公司', factories: ['大同工廠'] });
+    fireEvent.click(saveButton());
+    expect(
+      await notices().findByText('設定已被其他裝置修改，請重新載入（已重新載入最新資料）'),
+    ).toBeInTheDocument();
+    const bar = await screen.findByRole('alert');
+    expect(bar).toHaveTextContent('另一台電腦已更新設定，你的變更尚未儲存。');
+    expect(bar).toHaveTextContent('兩邊都改過：公司名稱');
+    expect(field('公司名稱')).toHaveValue('他的公司');
+    expect(field('常用工廠（每行一間）')).toHaveValue('大同工廠');
+
+    fireEvent.click(within(bar).getByRole('button', { name: '套用我的變更' }));
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(field('公司名稱')).toHaveValue('我的公司');
+    expect(field('負責人（每行一位）')).toHaveValue('小林');
+    expect(await save(storage)).toMatchObject({
+      companyName: '我的公司',
+      assignees: ['小林'],
+      factories: ['大同工廠'],
+    });
+  });
+
+  test('"捨棄" keeps their settings and drops mine', async () => {
+    const { storage } = await openPage();
+    type('公司名稱', '我的公司');
+    await theyChange(storage, { companyName: '他的公司' });
+    fireEvent.click(saveButton());
+    fireEvent.click(await screen.findByRole('button', { name: '捨棄' }));
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(field('公司名稱')).toHaveValue('他的公司');
+    expect(saveButton()).toBeDisabled();
+  });
+
+  test('a logo change is written at once and keeps the other edits unsaved on top', async () => {
+    const { storage } = await openPage();
+    type('案號前綴', 'ABC');
+    type('電話', '02-1111-2222');
+    const input = screen.getByLabelText('選擇 Logo 檔案');
+    fireEvent.change(input, {
+      target: { files: [new File([png], 'mine.png', { type: 'image/png' })] },
+    });
+    expect(await screen.findByRole('img', { name: 'logo' })).toBeInTheDocument();
+    const written = await storedSettings(storage);
+    expect(written.logoPath).toBe('logo.png');
+    expect([written.caseNumberPrefix, written.quoteDefaults]).toEqual(['VSC', undefined]);
+    expect(await storage.readBytes('logo.png')).toEqual(png);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(field('案號前綴')).toHaveValue('ABC');
+    expect(field('電話')).toHaveValue('02-1111-2222');
+    expect(saveButton()).toHaveTextContent('儲存設定');
+
+    fireEvent.click(screen.getByRole('button', { name: '移除' }));
+    await waitFor(async () => expect((await storedSettings(storage)).logoPath).toBeNull());
+    expect(field('案號前綴')).toHaveValue('ABC');
+    expect(await save(storage)).toMatchObject({
+      logoPath: null,
+      caseNumberPrefix: 'ABC',
+      quoteDefaults: { phone: '02-1111-2222' },
+    });
+  });
+
+  test('a picture that is not a PNG is refused and changes nothing', async () => {
+    const { storage } = await openPage();
+    fireEvent.change(screen.getByLabelText('選擇 Logo 檔案'), {
+      target: { files: [new File(['jpeg'], 'photo.jpg', { type: 'image/jpeg' })] },
+    });
+    expect(await notices().findByText('Logo 只能是 PNG 圖片')).toBeInTheDocument();
+    expect(writes(storage)).toEqual([]);
+  });
+});
+
+describe('leaving the page', () => {
+  const sideButton = (name: RegExp) =>
+    within(screen.getByRole('navigation', { name: '主選單' })).getByRole('button', { name });
+
+  test('asks before leaving unsaved edits, and not without them', async () => {
+    window.history.replaceState(null, '', '/?view=settings');
+    await renderInFolder(<MainLayout />);
+    const confirm = vi
+      .spyOn(window, 'confirm')
+      .mockReturnValueOnce(false)
+      .mockReturnValueOnce(true);
+    type('公司名稱', '沃莎窗簾');
+    fireEvent.click(sideButton(/^客戶/));
+    expect(confirm).toHaveBeenCalledWith('有尚未儲存的變更，確定要離開？');
+    expect(field('公司名稱')).toHaveValue('沃莎窗簾');
+    fireEvent.click(sideButton(/^客戶/));
+    await waitFor(() => expect(screen.queryByLabelText('公司名稱')).not.toBeInTheDocument());
+
+    fireEvent.click(sideButton(/^設定/));
+    expect(await screen.findByLabelText('公司名稱')).toHaveValue('沃莎設計');
+    fireEvent.click(sideButton(/^客戶/));
+    await waitFor(() => expect(screen.queryByLabelText('公司名稱')).not.toBeInTheDocument());
+    expect(confirm).toHaveBeenCalledTimes(2);
+  });
+
+  test('"更換資料夾…" closes the folder', async () => {
+    const { world } = await openPage();
+    expect(screen.getByText(testRoot)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '更換資料夾…' }));
+    await waitFor(() => expect(world.remembered.root).toBeNull());
+  });
+});

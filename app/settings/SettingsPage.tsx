@@ -1,0 +1,459 @@
+import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { type CaseStatus, caseStatuses, caseStatusLabels, type Settings } from '../../core/records';
+import { templateFor } from '../../core/templates';
+import { quoteDefaultsOf } from '../../quotes/quote';
+import { LogoChooser } from '../setup/LogoPicker';
+import { listFromText } from '../setup/wizard-rules';
+import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
+import { useStore } from '../state/AppProvider';
+import { Button, Field, Select, Selectable, TextArea, TextInput } from '../ui';
+import {
+  applyKeptSettings,
+  cleanSettingsPrefix,
+  daysText,
+  hasUnsaved,
+  isChanged,
+  keptSettingsClashes,
+  keyPreview,
+  listText,
+  openSettingsDraft,
+  patchSettings,
+  refreshSettingsDraft,
+  type SettingsDraft,
+  settingsFieldLabel,
+  signingKeyBytes,
+  validDaysOf,
+  withHiddenStage,
+  withoutSigning,
+  withQuoteDefaults,
+  withSigning,
+  withStageLabel,
+} from './settings-rules';
+import { defaultSigningServiceUrl } from './signing-service';
+import '../setup/setup.css';
+import './settings.css';
+
+const leaveQuestion = '有尚未儲存的變更，確定要離開？';
+const disableQuestion = '停用後既有的簽署連結仍有效，但程式不會再抓回簽名。確定停用？';
+
+export type SettingsPageProps = {
+  // Lets the main window ask before it switches away from unsaved edits.
+  onGuard?: (mayLeave: (() => boolean) | null) => void;
+};
+
+// Follows the loaded settings: a newer stamp is taken in during render, so no frame shows a
+// stale copy.
+function useSettingsDraft(stored: Settings | null) {
+  const [state, setState] = useState<SettingsDraft | null>(() =>
+    stored ? openSettingsDraft(stored) : null,
+  );
+  let current = state;
+  if (stored && (!current || stored.updatedAt !== current.stored.updatedAt)) {
+    current = current ? refreshSettingsDraft(current, stored) : openSettingsDraft(stored);
+    setState(current);
+  }
+  return [current, setState] as const;
+}
+
+function Section({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <section className="settings-section" aria-label={title}>
+      <h2 className="settings-section__title">{title}</h2>
+      {children}
+    </section>
+  );
+}
+
+export function SettingsPage({ onGuard }: SettingsPageProps) {
+  const { settings, root, saveSettings, closeRoot, notify, logoUrl, setLogo } = useStore();
+  const [state, setState] = useSettingsDraft(settings);
+  const [textSize, setTextSize] = useState(readTextSize);
+  // What the user typed in the list and number fields, kept while it still says the same.
+  const [staffTyped, setStaffTyped] = useState<string | null>(null);
+  const [factoryTyped, setFactoryTyped] = useState<string | null>(null);
+  const [daysTyped, setDaysTyped] = useState<string | null>(null);
+  const [clashNote, setClashNote] = useState<string | null>(null);
+
+  const unsaved = state !== null && hasUnsaved(state);
+  const latest = useRef(unsaved);
+  latest.current = unsaved;
+
+  useEffect(() => {
+    if (!onGuard) return;
+    onGuard(() => !latest.current || window.confirm(leaveQuestion));
+    return () => onGuard(null);
+  }, [onGuard]);
+
+  if (!state) return null;
+
+  const { draft, kept } = state;
+  const changed = isChanged(state);
+  const quote = quoteDefaultsOf(draft);
+  const edit = (change: (draft: Settings) => Settings) =>
+    setState((before) => before && patchSettings(before, change));
+
+  const save = async () => {
+    if (state.sending || !changed) return;
+    const sent = { ...state, sending: state.draft };
+    setState(sent);
+    try {
+      await saveSettings(state.draft);
+      setClashNote(null);
+    } catch {
+      // The state has shown the failure; a refused save has set the edits aside.
+    } finally {
+      setState(
+        (after) => after && (after.sending === sent.sending ? { ...after, sending: null } : after),
+      );
+    }
+  };
+
+  // The logo is written at once; what else was typed stays as unsaved edits over the result.
+  const changeLogo = async (file: File | null) => {
+    setState((before) => before && { ...before, layingOver: true });
+    try {
+      await setLogo(file);
+    } catch {
+      // Shown by the state.
+    } finally {
+      setState((after) => after && { ...after, layingOver: false });
+    }
+  };
+
+  const applyMine = () => {
+    const { state: applied, changedByBoth } = applyKeptSettings(state);
+    setState(applied);
+    setClashNote(
+      changedByBoth.length > 0
+        ? `兩邊都改過：${changedByBoth.map(settingsFieldLabel).join('、')}`
+        : null,
+    );
+  };
+
+  const switchFolder = () => {
+    if (!unsaved || window.confirm(leaveQuestion)) closeRoot();
+  };
+
+  const enableSigning = () => {
+    const key = crypto.getRandomValues(new Uint8Array(signingKeyBytes));
+    edit((before) => withSigning(before, defaultSigningServiceUrl, key));
+  };
+
+  const disableSigning = () => {
+    if (window.confirm(disableQuestion)) edit(withoutSigning);
+  };
+
+  const clashes = keptSettingsClashes(state);
+
+  return (
+    <div className="settings-page">
+      <h1 className="settings-page__title">設定</h1>
+
+      {kept && (
+        <div className="settings-page__bar" role="alert">
+          <div>
+            <p>另一台電腦已更新設定，你的變更尚未儲存。</p>
+            {clashes.length > 0 && (
+              <p className="settings-page__clashes">
+                兩邊都改過：{clashes.map(settingsFieldLabel).join('、')}
+              </p>
+            )}
+          </div>
+          <div className="settings-page__bar-actions">
+            <Button variant="primary" onClick={applyMine}>
+              套用我的變更
+            </Button>
+            <Button onClick={() => setState({ ...state, kept: null })}>捨棄</Button>
+          </div>
+        </div>
+      )}
+      {!kept && clashNote && (
+        <p className="settings-page__note" role="status">
+          {clashNote}。已套用你的版本，確認後請儲存。
+        </p>
+      )}
+
+      <Section title="資料位置">
+        <Selectable as="code" className="settings-page__path" breakAnywhere>
+          {root}
+        </Selectable>
+        <p className="settings-section__note">
+          所有資料都在這個資料夾裡，備份或搬到 NAS 只要複製整個資料夾。
+        </p>
+        <div>
+          <Button onClick={switchFolder}>更換資料夾…</Button>
+        </div>
+      </Section>
+
+      <Section title="顯示">
+        <p className="settings-section__note">字體大小只影響這台電腦，不會寫進資料夾。</p>
+        <div className="settings-page__sizes">
+          {textSizes.map((size) => (
+            <Button
+              key={size.id}
+              variant={size.id === textSize ? 'primary' : 'secondary'}
+              aria-pressed={size.id === textSize}
+              onClick={() => {
+                applyTextSize(size.id);
+                setTextSize(size.id);
+              }}
+            >
+              {size.label}
+            </Button>
+          ))}
+        </div>
+      </Section>
+
+      <Section title="公司">
+        <div className="ui-form-grid">
+          <Field label="公司名稱">
+            <TextInput
+              value={draft.companyName}
+              onChange={(event) =>
+                edit((before) => ({ ...before, companyName: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="行業模板" hint="決定項目欄位與下單展開方式；建立資料夾時選定">
+            <TextInput value={templateFor(draft.industry).name} disabled readOnly />
+          </Field>
+          <Field label="案號前綴" hint="只影響新案件">
+            <TextInput
+              value={draft.caseNumberPrefix}
+              onChange={(event) =>
+                edit((before) => ({
+                  ...before,
+                  caseNumberPrefix: cleanSettingsPrefix(event.target.value),
+                }))
+              }
+            />
+          </Field>
+          <Field
+            group
+            className="ui-form-grid__full"
+            label="Logo（PNG）"
+            hint="存成資料夾裡的 logo.png，選檔後立即生效"
+          >
+            <LogoChooser
+              imageUrl={logoUrl}
+              alt="logo"
+              chooseLabel={logoUrl ? '換一張…' : '選擇 PNG…'}
+              onPick={(file) => void changeLogo(file)}
+              onRemove={logoUrl ? () => void changeLogo(null) : undefined}
+              onRefused={(message) => notify(message, 'error')}
+            />
+          </Field>
+          <Field label="負責人（每行一位）">
+            <TextArea
+              rows={4}
+              value={listText(draft.assignees, staffTyped)}
+              onChange={(event) => {
+                const text = event.target.value;
+                setStaffTyped(text);
+                edit((before) => ({ ...before, assignees: listFromText(text) }));
+              }}
+            />
+          </Field>
+          <Field label="常用工廠（每行一間）">
+            <TextArea
+              rows={4}
+              value={listText(draft.factories, factoryTyped)}
+              onChange={(event) => {
+                const text = event.target.value;
+                setFactoryTyped(text);
+                edit((before) => ({ ...before, factories: listFromText(text) }));
+              }}
+            />
+          </Field>
+        </div>
+      </Section>
+
+      <Section title="報價單抬頭與預設">
+        <div className="ui-form-grid">
+          <Field label="電話">
+            <TextInput
+              value={quote.phone}
+              onChange={(event) =>
+                edit((before) => withQuoteDefaults(before, { phone: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="統一編號">
+            <TextInput
+              value={quote.taxId}
+              onChange={(event) =>
+                edit((before) => withQuoteDefaults(before, { taxId: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="公司地址" className="ui-form-grid__full">
+            <TextInput
+              value={quote.address}
+              onChange={(event) =>
+                edit((before) => withQuoteDefaults(before, { address: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="匯款資訊（印在付款條件下方）" className="ui-form-grid__full">
+            <TextArea
+              rows={3}
+              placeholder="例：玉山銀行 808　帳號 1234-567-890123　戶名 沃莎設計"
+              value={quote.bankInfo}
+              onChange={(event) =>
+                edit((before) => withQuoteDefaults(before, { bankInfo: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="預設付款條件" className="ui-form-grid__full">
+            <TextArea
+              rows={3}
+              value={quote.paymentTerms}
+              onChange={(event) =>
+                edit((before) => withQuoteDefaults(before, { paymentTerms: event.target.value }))
+              }
+            />
+          </Field>
+          <Field label="預設稅率">
+            <Select
+              value={String(quote.taxRateBasisPoints)}
+              onChange={(event) =>
+                edit((before) =>
+                  withQuoteDefaults(before, { taxRateBasisPoints: Number(event.target.value) }),
+                )
+              }
+            >
+              <option value="500">5%（含稅）</option>
+              <option value="0">不另計稅</option>
+            </Select>
+          </Field>
+          <Field label="報價有效天數">
+            <TextInput
+              type="number"
+              min={1}
+              inputMode="numeric"
+              value={daysText(quote.validDays, daysTyped)}
+              onChange={(event) => {
+                const text = event.target.value;
+                setDaysTyped(text);
+                edit((before) => withQuoteDefaults(before, { validDays: validDaysOf(text) }));
+              }}
+            />
+          </Field>
+        </div>
+      </Section>
+
+      <Section title="線上簽署（LINE 連結）">
+        <p className="settings-section__note">
+          啟用後，報價單可產生簽署連結傳給客戶用手機簽名。報價內容會上傳到簽署服務（連結 14
+          天有效，簽署資料保留 90
+          天後刪除）；未啟用時程式完全不連網。金鑰存在資料夾內，多台電腦共用。
+        </p>
+        {draft.signing ? (
+          <div className="settings-page__signing">
+            <Field label="簽署服務網址">
+              <TextInput
+                type="url"
+                value={draft.signing.serviceUrl}
+                onChange={(event) => {
+                  const serviceUrl = event.target.value;
+                  edit((before) =>
+                    before.signing
+                      ? { ...before, signing: { ...before.signing, serviceUrl } }
+                      : before,
+                  );
+                }}
+              />
+            </Field>
+            <p className="settings-page__key">
+              金鑰 <Selectable as="code">{keyPreview(draft.signing.apiKey)}</Selectable>
+            </p>
+            <div>
+              <Button variant="ghost" onClick={disableSigning}>
+                停用線上簽署
+              </Button>
+            </div>
+          </div>
+        ) : (
+          <div>
+            <Button variant="primary" onClick={enableSigning}>
+              啟用線上簽署
+            </Button>
+          </div>
+        )}
+      </Section>
+
+      <Section title="階段名稱">
+        <p className="settings-section__note">
+          留空用預設名稱；勾「隱藏」的階段不會出現在看板（既有案件不受影響）。
+        </p>
+        <div className="settings-page__stages">
+          {caseStatuses.map((status: CaseStatus) => (
+            <StageRow
+              key={status}
+              status={status}
+              label={draft.statusLabels[status] ?? ''}
+              hidden={draft.hiddenStatuses.includes(status)}
+              onLabel={(text) => edit((before) => withStageLabel(before, status, text))}
+              onHidden={(hidden) => edit((before) => withHiddenStage(before, status, hidden))}
+            />
+          ))}
+        </div>
+      </Section>
+
+      <div className="ui-toolbar settings-page__save">
+        <div className="ui-toolbar__end">
+          <Button
+            variant="primary"
+            disabled={!changed || state.sending !== null}
+            onClick={() => void save()}
+          >
+            {changed ? '儲存設定' : '已儲存'}
+          </Button>
+        </div>
+      </div>
+
+      <Section title="軟體更新">
+        <p className="settings-section__note">即將推出。</p>
+      </Section>
+
+      <Section title="匯入舊版（網頁版）案件">
+        <p className="settings-section__note">即將推出。</p>
+      </Section>
+    </div>
+  );
+}
+
+function StageRow({
+  status,
+  label,
+  hidden,
+  onLabel,
+  onHidden,
+}: {
+  status: CaseStatus;
+  label: string;
+  hidden: boolean;
+  onLabel: (text: string) => void;
+  onHidden: (hidden: boolean) => void;
+}) {
+  const name = caseStatusLabels[status];
+  return (
+    <>
+      <TextInput
+        aria-label={`${name}的名稱`}
+        placeholder={name}
+        value={label}
+        onChange={(event) => onLabel(event.target.value)}
+      />
+      <label className="ui-check">
+        <input
+          type="checkbox"
+          aria-label={`隱藏「${name}」`}
+          checked={hidden}
+          onChange={(event) => onHidden(event.target.checked)}
+        />
+        隱藏
+      </label>
+    </>
+  );
+}
