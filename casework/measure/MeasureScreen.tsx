@@ -1,0 +1,213 @@
+import { useRef, useState } from 'react';
+import { useStore } from '../../app/state/AppProvider';
+import { Field, Select } from '../../app/ui';
+import { newCaseWindow } from '../../core/builders';
+import { reconcileOrderItems } from '../../core/order-items';
+import { type CasePhoto, type CaseWindow, nowStamp } from '../../core/records';
+import { newPhoto } from '../files/file-rules';
+import { removeItem } from '../items/item-rules';
+import { MeasuredList } from './MeasuredList';
+import { MeasurementForm } from './MeasurementForm';
+import {
+  deleteQuestion,
+  initialInput,
+  inputForNextWindow,
+  inputFromWindow,
+  type MeasurementInput,
+  nextWindowCode,
+  parseMeasurementInput,
+  photoFileNameFor,
+  photoNote,
+  photoPickError,
+  type SizeUnit,
+  savedMessage,
+  switchUnit,
+} from './measure-rules';
+import { OnSiteCaseForm } from './OnSiteCaseForm';
+import './measure.css';
+
+const newCaseChoice = '__new__';
+
+const messageOf = (error: unknown) =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+
+// Works on the stored case itself: every window is written the moment it is saved, so a flat
+// battery on site loses at most the window in the form.
+export function MeasureScreen() {
+  const { cases, repo, saveCase, notify } = useStore();
+  const [selected, setSelected] = useState('');
+  const [input, setInput] = useState<MeasurementInput>(initialInput);
+  const [changingId, setChangingId] = useState<string | null>(null);
+  const [pending, setPending] = useState<File[]>([]);
+  const [isBusy, setBusy] = useState(false);
+  const [status, setStatus] = useState('');
+  // Set at once, before React renders the disabled controls, so a double tap runs nothing twice.
+  const busy = useRef(false);
+
+  const claim = (wanted: boolean) => {
+    if (wanted && busy.current) return false;
+    busy.current = wanted;
+    setBusy(wanted);
+    return true;
+  };
+
+  const entry = cases.find((candidate) => candidate.record.id === selected);
+  const windows = entry?.record.windows ?? [];
+  const changing = windows.find((window) => window.id === changingId);
+
+  const choose = (value: string) => {
+    setSelected(value);
+    setChangingId(null);
+    setPending([]);
+    setStatus('');
+  };
+
+  const endChange = () => {
+    setChangingId(null);
+    setInput(inputForNextWindow);
+    setPending([]);
+  };
+
+  const pick = (files: File[]) => {
+    const error = photoPickError(files, (changing?.photos.length ?? 0) + pending.length);
+    if (error) {
+      notify(error, 'error');
+      return;
+    }
+    setPending((current) => [...current, ...files]);
+  };
+
+  async function saveWindow() {
+    if (!entry || !repo || !claim(true)) return;
+    setStatus('');
+    try {
+      const record = entry.record;
+      let window: CaseWindow;
+      try {
+        const fields = parseMeasurementInput(input);
+        window = changing
+          ? { ...changing, ...fields }
+          : newCaseWindow({ code: nextWindowCode(record.windows), ...fields });
+        const read = await Promise.all(
+          pending.map(async (file) => ({ file, bytes: new Uint8Array(await file.arrayBuffer()) })),
+        );
+        const photos: CasePhoto[] = [];
+        for (const { file, bytes } of read) {
+          const wanted = photoFileNameFor(window.code, file.name);
+          const relativePath = await repo.writeCaseFile(entry.folder, 'photos', wanted, bytes);
+          const photo = newPhoto(file, relativePath, 'front', { width: 0, height: 0 }, nowStamp());
+          photos.push({ ...photo, note: photoNote });
+        }
+        window = { ...window, photos: [...window.photos, ...photos] };
+      } catch (error) {
+        notify(messageOf(error) || '儲存失敗，請保留輸入並重試', 'error');
+        return;
+      }
+      const isUpdate = record.windows.some((stored) => stored.id === window.id);
+      const nextWindows = isUpdate
+        ? record.windows.map((stored) => (stored.id === window.id ? window : stored))
+        : [...record.windows, window];
+      await saveCase(record, {
+        windows: nextWindows,
+        windowOrderItems: reconcileOrderItems(nextWindows, record.windowOrderItems),
+      });
+      setStatus(savedMessage(window, isUpdate));
+      endChange();
+    } catch {
+      // A refused save has been shown by the application state; the input stays for a retry.
+    } finally {
+      claim(false);
+    }
+  }
+
+  const startChange = (window: CaseWindow) => {
+    setChangingId(window.id);
+    setInput((current) => inputFromWindow(window, current.unit));
+    setPending([]);
+    setStatus('');
+  };
+
+  async function deleteWindow(window: CaseWindow) {
+    if (!entry || !repo || busy.current) return;
+    if (!globalThis.confirm(deleteQuestion(window))) return;
+    if (!claim(true)) return;
+    try {
+      const record = entry.record;
+      // The case stops listing the photos before they go: a refused save leaves both in place.
+      await saveCase(record, removeItem(record, window.id));
+      for (const photo of window.photos) {
+        await repo.removeCaseFile(entry.folder, photo.relativePath).catch(() => {});
+      }
+      if (window.id === changingId) endChange();
+      setStatus(`已刪除 ${window.code}`);
+    } catch {
+      // Shown by the application state; the window and its files stay.
+    } finally {
+      claim(false);
+    }
+  }
+
+  const title = changing ? `修改 ${changing.code}` : `新增第 ${windows.length + 1} 扇`;
+
+  return (
+    <div className="measure">
+      <header className="measure__intro">
+        <h1 className="measure__title">快速丈量</h1>
+        <p className="measure__lead">
+          捲尺量好後輸入尺寸與窗簾規格，拍照留存；儲存後可接著記錄下一扇窗。尺寸不會自動改成下單尺寸。
+        </p>
+      </header>
+      {status && (
+        <p className="measure__status" role="status">
+          {status}
+        </p>
+      )}
+      <Field label="案件">
+        <Select
+          aria-label="丈量案件"
+          value={selected}
+          disabled={isBusy}
+          onChange={(event) => choose(event.target.value)}
+        >
+          <option value="">請選擇案件</option>
+          <option value={newCaseChoice}>＋ 現場開新案件</option>
+          {cases.map(({ record }) => (
+            <option key={record.id} value={record.id}>
+              {record.title}（{record.id}）
+            </option>
+          ))}
+        </Select>
+      </Field>
+      {selected === newCaseChoice && (
+        <OnSiteCaseForm isBusy={isBusy} onBusy={claim} onCreated={choose} />
+      )}
+      {entry && (
+        <>
+          <MeasurementForm
+            title={title}
+            input={input}
+            changingCode={changing?.code ?? null}
+            storedPhotos={changing?.photos.length ?? 0}
+            pending={pending}
+            isBusy={isBusy}
+            onInput={(changes) => setInput((current) => ({ ...current, ...changes }))}
+            onUnit={(unit: SizeUnit) => setInput((current) => switchUnit(current, unit))}
+            onPick={pick}
+            onDropPending={(index) =>
+              setPending((current) => current.filter((_, place) => place !== index))
+            }
+            onSave={() => void saveWindow()}
+            onCancelChange={endChange}
+          />
+          <MeasuredList
+            windows={windows}
+            changingId={changing?.id ?? null}
+            isBusy={isBusy}
+            onChange={startChange}
+            onDelete={(window) => void deleteWindow(window)}
+          />
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,261 @@
+import { useId } from 'react';
+import { Button, Field, Select, TextArea, TextInput } from '../../app/ui';
+import {
+  type CurtainType,
+  curtainTypeLabels,
+  curtainTypes,
+  type InstallMethod,
+  installMethodLabels,
+  installMethods,
+  type OperationMode,
+  operationModeLabels,
+  operationModes,
+  type WindowType,
+  windowTypeLabels,
+  windowTypes,
+} from '../../core/records';
+import { type MeasurementInput, roomSuggestions, type SizeUnit, unitWords } from './measure-rules';
+import { PhotoPicker } from './PhotoPicker';
+
+type Flag = 'isFloorToCeiling' | 'hasCurtainBox' | 'hasInterference' | 'needsMotorControl';
+const flags: [Flag, string][] = [
+  ['isFloorToCeiling', '落地'],
+  ['hasCurtainBox', '有窗簾盒'],
+  ['hasInterference', '有干涉物'],
+  ['needsMotorControl', '需要馬達'],
+];
+
+const chosenCurtainTypes = curtainTypes.filter((type) => type !== 'undecided');
+const sizeExamples: Record<SizeUnit, { width: string; height: string }> = {
+  cm: { width: '例如180', height: '例如240' },
+  mm: { width: '例如1800', height: '例如2400' },
+};
+
+export function MeasurementForm({
+  title,
+  input,
+  changingCode,
+  storedPhotos,
+  pending,
+  isBusy,
+  onInput,
+  onUnit,
+  onPick,
+  onDropPending,
+  onSave,
+  onCancelChange,
+}: {
+  title: string;
+  input: MeasurementInput;
+  // The code of the window being changed, or null while a new one is measured.
+  changingCode: string | null;
+  storedPhotos: number;
+  pending: File[];
+  isBusy: boolean;
+  onInput: (changes: Partial<MeasurementInput>) => void;
+  onUnit: (unit: SizeUnit) => void;
+  onPick: (files: File[]) => void;
+  onDropPending: (index: number) => void;
+  onSave: () => void;
+  onCancelChange: () => void;
+}) {
+  const titleId = useId();
+  const roomsId = useId();
+  const unitWord = unitWords[input.unit];
+  const text = (key: keyof MeasurementInput) => ({
+    value: input[key] as string,
+    onChange: (event: { target: { value: string } }) => onInput({ [key]: event.target.value }),
+  });
+  const canSave = input.width.trim() !== '' && input.height.trim() !== '' && !isBusy;
+  const saveLabel = isBusy ? '儲存中…' : changingCode ? `更新 ${changingCode}` : '儲存並量下一扇';
+
+  return (
+    <form
+      className="measure__form"
+      aria-labelledby={titleId}
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (canSave) onSave();
+      }}
+    >
+      <fieldset className="measure__fieldset" disabled={isBusy}>
+        <legend id={titleId} className="measure__heading">
+          {title}
+        </legend>
+        <div className="ui-form-grid">
+          <Field label="房間">
+            <TextInput aria-label="丈量房間" list={roomsId} {...text('room')} />
+          </Field>
+          <datalist id={roomsId}>
+            {roomSuggestions.map((room) => (
+              <option key={room} value={room} />
+            ))}
+          </datalist>
+          <Field label="窗戶名稱">
+            <TextInput placeholder="例：陽台落地窗" {...text('name')} />
+          </Field>
+          <Field label="輸入單位">
+            <Select
+              aria-label="丈量單位"
+              value={input.unit}
+              onChange={(event) => onUnit(event.target.value as SizeUnit)}
+            >
+              <option value="cm">公分</option>
+              <option value="mm">毫米</option>
+            </Select>
+          </Field>
+          <div className="measure__sizes">
+            <Field label="寬">
+              <TextInput
+                aria-label="丈量寬度"
+                inputMode="decimal"
+                placeholder={sizeExamples[input.unit].width}
+                {...text('width')}
+              />
+            </Field>
+            <Field label="高">
+              <TextInput
+                aria-label="丈量高度"
+                inputMode="decimal"
+                placeholder={sizeExamples[input.unit].height}
+                {...text('height')}
+              />
+            </Field>
+            <Field label="數量">
+              <TextInput aria-label="丈量數量" inputMode="numeric" {...text('quantity')} />
+            </Field>
+          </div>
+        </div>
+
+        <fieldset className="measure__spec">
+          <legend className="measure__subheading">窗簾規格</legend>
+          <div className="ui-form-grid">
+            <Field label="窗簾種類">
+              <Select
+                value={input.curtainType ?? ''}
+                onChange={(event) =>
+                  onInput({ curtainType: (event.target.value || null) as CurtainType | null })
+                }
+              >
+                <option value="">尚未決定</option>
+                {chosenCurtainTypes.map((type) => (
+                  <option key={type} value={type}>
+                    {curtainTypeLabels[type]}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+            <Field label="窗型">
+              <Select
+                value={input.windowType}
+                onChange={(event) => onInput({ windowType: event.target.value as WindowType })}
+              >
+                {windowTypes.map((type) => (
+                  <option key={type} value={type}>
+                    {windowTypeLabels[type]}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+            <Field label="安裝方式">
+              <Select
+                value={input.installMethod}
+                onChange={(event) =>
+                  onInput({ installMethod: event.target.value as InstallMethod })
+                }
+              >
+                {installMethods.map((method) => (
+                  <option key={method} value={method}>
+                    {installMethodLabels[method]}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+            <Field label="操作方式">
+              <Select
+                value={input.operation}
+                onChange={(event) => onInput({ operation: event.target.value as OperationMode })}
+              >
+                {operationModes.map((mode) => (
+                  <option key={mode} value={mode}>
+                    {operationModeLabels[mode]}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+          </div>
+          <div className="measure__flags">
+            {flags.map(([key, label]) => (
+              <label key={key} className="ui-check">
+                <input
+                  type="checkbox"
+                  checked={input[key]}
+                  onChange={(event) => onInput({ [key]: event.target.checked })}
+                />
+                {label}
+              </label>
+            ))}
+          </div>
+          {input.hasCurtainBox && (
+            <div className="ui-form-grid">
+              <Field label={`窗簾盒寬（${unitWord}）`}>
+                <TextInput
+                  aria-label="窗簾盒寬"
+                  inputMode="decimal"
+                  placeholder="可留空"
+                  {...text('boxWidth')}
+                />
+              </Field>
+              <Field label={`窗簾盒深（${unitWord}）`}>
+                <TextInput
+                  aria-label="窗簾盒深"
+                  inputMode="decimal"
+                  placeholder="可留空"
+                  {...text('boxDepth')}
+                />
+              </Field>
+            </div>
+          )}
+        </fieldset>
+
+        <Field label="現場備註">
+          <TextArea rows={2} placeholder="冷氣干涉、把手突出、插座位置等" {...text('note')} />
+        </Field>
+
+        <div className="measure__pickers">
+          <PhotoPicker
+            label="拍攝照片"
+            name="拍攝丈量照片"
+            camera
+            disabled={isBusy}
+            onPick={onPick}
+          />
+          <PhotoPicker label="從相簿選取" name="選取丈量照片" disabled={isBusy} onPick={onPick} />
+        </div>
+        {changingCode && storedPhotos > 0 && (
+          <p className="measure__hint">已有 {storedPhotos} 張照片（要刪照片請到案件頁）。</p>
+        )}
+        {pending.length > 0 && (
+          <ul className="measure__pending" aria-label="待存照片">
+            {pending.map((file, index) => (
+              // Two picks of the same photo are two entries, so the place tells them apart.
+              // biome-ignore lint/suspicious/noArrayIndexKey: see above
+              <li key={index} className="measure__pending-row">
+                <span className="measure__pending-name">{file.name}</span>
+                <Button variant="ghost" onClick={() => onDropPending(index)}>
+                  移除
+                </Button>
+              </li>
+            ))}
+          </ul>
+        )}
+        <div className="measure__actions">
+          <Button variant="primary" type="submit" disabled={!canSave}>
+            {saveLabel}
+          </Button>
+          {changingCode && <Button onClick={onCancelChange}>取消修改</Button>}
+        </div>
+      </fieldset>
+    </form>
+  );
+}
