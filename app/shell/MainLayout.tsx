@@ -2,14 +2,15 @@ import { type ReactNode, useCallback, useRef, useState } from 'react';
 import { CaseList } from '../../casework/cases/CaseList';
 import { CustomerList } from '../../casework/customers/CustomerList';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
+import { MeasureScreen } from '../../casework/measure/MeasureScreen';
 import { ScheduleScreen } from '../../casework/schedule/ScheduleScreen';
 import { OrderLibraryScreen } from '../../quotes/library/OrderLibraryScreen';
 import { HelpPage } from '../help/HelpPage';
+import { SettingsPage } from '../settings/SettingsPage';
 import { useStore } from '../state/AppProvider';
 import { Notices } from './Notices';
-import { PlaceholderView } from './PlaceholderView';
 import { SideBar } from './SideBar';
-import { initialView, type View, viewTitles } from './views';
+import { initialView, type View } from './views';
 import './shell.css';
 
 type LeaveGuard = (() => boolean) | null;
@@ -40,12 +41,14 @@ function CurrentView({
       return <CaseList onOpenCase={openCase} />;
     case 'customers':
       return <CustomerList onOpenCase={openCase} />;
+    case 'measure':
+      return <MeasureScreen />;
     case 'orders':
       return <OrderLibraryScreen />;
     case 'schedule':
       return <ScheduleScreen onOpenCase={openCase} />;
-    default:
-      return <PlaceholderView title={viewTitles[view.name]} />;
+    case 'settings':
+      return <SettingsPage onGuard={onGuard} />;
   }
 }
 
