@@ -6,7 +6,7 @@ import { LogoChooser } from '../setup/LogoPicker';
 import { listFromText } from '../setup/wizard-rules';
 import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
 import { useStore } from '../state/AppProvider';
-import { Button, Field, Select, Selectable, TextArea, TextInput } from '../ui';
+import { Button, Field, KeptEditsBar, Select, Selectable, TextArea, TextInput } from '../ui';
 import {
   applyKeptSettings,
   cleanSettingsPrefix,
@@ -150,22 +150,13 @@ export function SettingsPage({ onGuard }: SettingsPageProps) {
       <h1 className="settings-page__title">設定</h1>
 
       {kept && (
-        <div className="settings-page__bar" role="alert">
-          <div>
-            <p>另一台電腦已更新設定，你的變更尚未儲存。</p>
-            {clashes.length > 0 && (
-              <p className="settings-page__clashes">
-                兩邊都改過：{clashes.map(settingsFieldLabel).join('、')}
-              </p>
-            )}
-          </div>
-          <div className="settings-page__bar-actions">
-            <Button variant="primary" onClick={applyMine}>
-              套用我的變更
-            </Button>
-            <Button onClick={() => setState({ ...state, kept: null })}>捨棄</Button>
-          </div>
-        </div>
+        <KeptEditsBar
+          className="settings-page__bar"
+          message="另一台電腦已更新設定，你的變更尚未儲存。"
+          clashes={clashes.map(settingsFieldLabel)}
+          onApply={applyMine}
+          onDiscard={() => setState({ ...state, kept: null })}
+        />
       )}
       {!kept && clashNote && (
         <p className="settings-page__note" role="status">

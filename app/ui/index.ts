@@ -11,6 +11,7 @@ export {
   TextInput,
   type TextInputProps,
 } from './inputs';
+export { KeptEditsBar, type KeptEditsBarProps } from './KeptEditsBar';
 export { Selectable, type SelectableProps } from './Selectable';
 export { ShortDate, type ShortDateProps } from './ShortDate';
 export { parseStoredDate, shortDate } from './short-date';

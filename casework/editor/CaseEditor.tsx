@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useStore } from '../../app/state/AppProvider';
-import { Button, EmptyState, Select } from '../../app/ui';
+import { Button, EmptyState, KeptEditsBar, Select } from '../../app/ui';
 import { type CaseRecord, type CaseStatus, caseStatuses } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { applyStatus, statusLabel } from '../../core/workflow';
@@ -228,22 +228,12 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
       </header>
 
       {kept && (
-        <div className="case-editor__bar" role="alert">
-          <div>
-            <p>另一台電腦已更新這個案件，你的變更尚未儲存。</p>
-            {clashes.length > 0 && (
-              <p className="case-editor__clashes">
-                兩邊都改過：{clashes.map((field) => caseFieldLabel(field, template)).join('、')}
-              </p>
-            )}
-          </div>
-          <div className="case-editor__bar-actions">
-            <Button variant="primary" onClick={applyMine}>
-              套用我的變更
-            </Button>
-            <Button onClick={() => setState({ ...state, kept: null })}>捨棄</Button>
-          </div>
-        </div>
+        <KeptEditsBar
+          message="另一台電腦已更新這個案件，你的變更尚未儲存。"
+          clashes={clashes.map((field) => caseFieldLabel(field, template))}
+          onApply={applyMine}
+          onDiscard={() => setState({ ...state, kept: null })}
+        />
       )}
       {entry.conflicts && entry.conflicts.length > 0 && (
         <ConflictCopyBar

@@ -65,7 +65,7 @@ export function ConflictCopyBar({ folder, conflicts, stored, onApply }: Conflict
     return (
       <section
         key={copy.fileName}
-        className="case-editor__bar"
+        className="ui-kept-bar"
         aria-label={`衝突副本 ${copy.fileName}`}
       >
         <div>
@@ -73,11 +73,11 @@ export function ConflictCopyBar({ folder, conflicts, stored, onApply }: Conflict
             這個案件同步時有兩個版本衝突，其中一個被另存成衝突副本
             {told ? `（${told}）` : ''}，沒有併進來。
           </p>
-          <p className="case-editor__clashes">
+          <p className="ui-kept-bar__clashes">
             <Selectable breakAnywhere>{copy.fileName}</Selectable>
           </p>
         </div>
-        <div className="case-editor__bar-actions">
+        <div className="ui-kept-bar__actions">
           <Button variant="primary" disabled={busy} onClick={() => void compare(copy)}>
             比較並套用
           </Button>
