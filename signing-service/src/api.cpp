@@ -1,0 +1,211 @@
+#include "api.hpp"
+
+#include <sodium.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace signing {
+namespace {
+
+using nlohmann::json;
+
+HttpResponse reply(int status, const json& body) {
+  return {status, {{"content-type", "application/json; charset=utf-8"}}, body.dump()};
+}
+
+HttpResponse refusal(int status, const std::string& code, const std::string& message = {}) {
+  json body{{"error", code}};
+  if (!message.empty()) body["message"] = message;
+  return reply(status, body);
+}
+
+std::string base64(const std::string& bytes) {
+  const auto variant = sodium_base64_VARIANT_ORIGINAL;
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    variant);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+bool is_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return std::stoi(text) <= 65535;
+}
+
+const char* field_problem(const json& object, const char* key, json::value_t type, bool optional = false) {
+  const auto it = object.find(key);
+  if (it == object.end()) return optional ? nullptr : key;
+  if (type == json::value_t::number_float ? !it->is_number() : it->type() != type) return key;
+  return nullptr;
+}
+
+}  // namespace
+
+std::int64_t system_now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string iso_time(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+  return text;
+}
+
+bool is_allowed_origin(const std::string& origin) {
+  if (origin == "app://localhost") return true;
+  for (const std::string base : {"http://127.0.0.1", "http://localhost"}) {
+    if (origin == base) return true;
+    if (origin.size() > base.size() + 1 && origin.compare(0, base.size(), base) == 0 && origin[base.size()] == ':' &&
+        is_port(origin.substr(base.size() + 1)))
+      return true;
+  }
+  return false;
+}
+
+bool is_plausible_key(const std::string& key) {
+  if (key.size() < 16 || key.size() > 256) return false;
+  for (unsigned char c : key)
+    if (c <= 0x20 || c >= 0x7f) return false;
+  return true;
+}
+
+std::string payload_problem(const std::string& body) {
+  const json payload = json::parse(body, nullptr, false);
+  if (payload.is_discarded()) return "body is not JSON";
+  if (!payload.is_object()) return "body must be a JSON object";
+  using T = json::value_t;
+  const auto num = T::number_float;  // any number
+  if (auto bad = field_problem(payload, "company", T::object)) return std::string(bad);
+  const auto& company = payload["company"];
+  if (field_problem(company, "name", T::string)) return "company.name";
+  for (const char* key : {"phone", "address", "taxId", "bankInfo"})
+    if (field_problem(company, key, T::string, true)) return std::string("company.") + key;
+  for (const char* key : {"customerName", "caseId"})
+    if (field_problem(payload, key, T::string)) return key;
+  if (field_problem(payload, "quote", T::object)) return "quote";
+  const auto& quote = payload["quote"];
+  for (const char* key : {"number", "title", "paymentTerms", "notes"})
+    if (field_problem(quote, key, T::string)) return std::string("quote.") + key;
+  for (const char* key : {"discount", "taxRateBasisPoints", "subtotal", "taxAmount", "total"})
+    if (field_problem(quote, key, num)) return std::string("quote.") + key;
+  if (!quote.contains("validUntil") || !(quote["validUntil"].is_null() || quote["validUntil"].is_string()))
+    return "quote.validUntil";
+  if (field_problem(quote, "items", T::array)) return "quote.items";
+  for (const auto& item : quote["items"]) {
+    if (!item.is_object()) return "quote.items[]";
+    for (const char* key : {"name", "spec", "unit"})
+      if (field_problem(item, key, T::string)) return std::string("quote.items[].") + key;
+    for (const char* key : {"quantity", "unitPrice", "lineTotal"})
+      if (field_problem(item, key, num)) return std::string("quote.items[].") + key;
+  }
+  if (field_problem(payload, "terms", T::array) || payload["terms"].empty()) return "terms";
+  for (const auto& term : payload["terms"])
+    if (!term.is_string()) return "terms[]";
+  return {};
+}
+
+Api::Api(Store& store, ApiOptions options, Clock clock)
+    : store_(store), options_(std::move(options)), clock_(std::move(clock)) {
+  while (!options_.public_url.empty() && options_.public_url.back() == '/') options_.public_url.pop_back();
+}
+
+namespace {
+
+HttpResponse with_cors(HttpResponse response, const std::optional<std::string>& origin) {
+  response.headers.emplace_back("vary", "Origin");
+  if (origin && is_allowed_origin(*origin)) {
+    response.headers.emplace_back("access-control-allow-origin", *origin);
+    response.headers.emplace_back("access-control-allow-headers", "authorization, content-type");
+    response.headers.emplace_back("access-control-allow-methods", "GET, POST, DELETE");
+    response.headers.emplace_back("access-control-max-age", "600");
+  }
+  return response;
+}
+
+HttpResponse too_large_refusal() { return refusal(413, "too_large", "request body is larger than 256 KB"); }
+
+}  // namespace
+
+HttpResponse Api::too_large(const std::optional<std::string>& origin) const {
+  return with_cors(too_large_refusal(), origin);
+}
+
+HttpResponse Api::handle(const HttpRequest& request) {
+  try {
+    return with_cors(route(request), request.origin);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "signing-service: %s %s: %s\n", request.method.c_str(), request.path.c_str(), error.what());
+    return with_cors(refusal(500, "internal"), request.origin);
+  }
+}
+
+HttpResponse Api::route(const HttpRequest& request) {
+  static const std::string prefix = "/v1/requests";
+  if (request.path != prefix && request.path.rfind(prefix + "/", 0) != 0) return refusal(404, "not_found");
+  if (request.method == "OPTIONS") return {204, {}, {}};
+
+  static const std::string bearer = "Bearer ";
+  if (!request.authorization || request.authorization->rfind(bearer, 0) != 0) return refusal(401, "unauthorized");
+  const std::string key = request.authorization->substr(bearer.size());
+  if (!is_plausible_key(key)) return refusal(401, "unauthorized");
+  const std::string key_hash = hash_key(key);
+  const std::int64_t now = clock_();
+  if (!store_.has_key(key_hash)) {
+    if (!options_.open_enrolment) return refusal(401, "unauthorized");
+    store_.add_key(key_hash, now);
+  }
+
+  if (request.path == prefix) {
+    if (request.method != "POST") return refusal(405, "method_not_allowed");
+    if (request.body.size() > kMaxRequestBody) return too_large_refusal();
+    if (const auto problem = payload_problem(request.body); !problem.empty())
+      return refusal(400, "invalid_request",
+                     problem == "body is not JSON" || problem == "body must be a JSON object"
+                         ? problem
+                         : "missing or wrong field: " + problem);
+    const auto created = store_.create_request(key_hash, request.body, now);
+    return reply(201, {{"id", created.id},
+                       {"url", options_.public_url + "/s/" + created.token},
+                       {"expiresAt", iso_time(created.expires_at)}});
+  }
+
+  const std::string id = request.path.substr(prefix.size() + 1);
+  if (id.empty() || id.find('/') != std::string::npos) return refusal(404, "not_found");
+  if (request.method == "GET") {
+    const auto state = store_.find(id, key_hash, now);
+    if (!state) return refusal(404, "not_found");
+    json body{{"status", state->status}};
+    if (state->signature) {
+      const auto& sig = *state->signature;
+      body["signature"] = {{"imageDataUrl", "data:image/png;base64," + base64(sig.png)},
+                           {"signerName", sig.signer_name},
+                           {"signedAt", iso_time(sig.signed_at)},
+                           {"acceptedTerms", sig.accepted_terms}};
+    }
+    return reply(200, body);
+  }
+  if (request.method == "DELETE") {
+    switch (store_.revoke(id, key_hash, now)) {
+      case RevokeResult::revoked:
+        return reply(200, {{"ok", true}});
+      case RevokeResult::already_signed:
+        return refusal(409, "already_signed");
+      case RevokeResult::not_found:
+        return refusal(404, "not_found");
+    }
+  }
+  return refusal(405, "method_not_allowed");
+}
+
+}  // namespace signing

@@ -1,0 +1,61 @@
+// The shop-facing JSON API, free of any HTTP library so that its rules stay easy to read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store.hpp"
+
+namespace signing {
+
+inline constexpr std::size_t kMaxRequestBody = 256 * 1024;
+
+struct HttpRequest {
+  std::string method;
+  std::string path;
+  std::optional<std::string> origin;
+  std::optional<std::string> authorization;
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+struct ApiOptions {
+  std::string public_url;
+  bool open_enrolment = false;
+};
+
+using Clock = std::function<std::int64_t()>;
+std::int64_t system_now_ms();
+std::string iso_time(std::int64_t ms);
+
+// app://localhost and the browser mode's loopback pages; nothing wider.
+bool is_allowed_origin(const std::string& origin);
+// A key as the settings page makes it (or an operator's own): plain, printable, long enough.
+bool is_plausible_key(const std::string& key);
+// Empty when the payload has the documented shape, else what is wrong with it.
+std::string payload_problem(const std::string& body);
+
+class Api {
+ public:
+  Api(Store& store, ApiOptions options, Clock clock = system_now_ms);
+  HttpResponse handle(const HttpRequest& request);
+  // The answer to a body already known to be too large, before it is read.
+  HttpResponse too_large(const std::optional<std::string>& origin) const;
+
+ private:
+  HttpResponse route(const HttpRequest& request);
+  Store& store_;
+  ApiOptions options_;
+  Clock clock_;
+};
+
+}  // namespace signing
