@@ -139,7 +139,7 @@ describe('choosing a case', () => {
 });
 
 describe('saving a window', () => {
-  test('in mm with full-width digits and a photo: stored, reported, and the spec carried over', async () => {
+  test('in mm with full-width digits and a photo: stored, reported, and the curtain details carried over', async () => {
     const { storage } = await openScreen();
     openCase();
     type('丈量房間', '主臥');

@@ -1,5 +1,5 @@
 // Rules of the quick measurement screen: reading sizes as typed on site, the form that carries
-// the curtain spec over from one window to the next, and the texts the screen reports.
+// the curtain details over from one window to the next, and the texts the screen reports.
 import {
   type CaseWindow,
   type CurtainType,
