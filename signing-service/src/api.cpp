@@ -7,6 +7,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "customer_page.hpp"
+
 namespace signing {
 namespace {
 
@@ -115,8 +117,16 @@ std::string payload_problem(const std::string& body) {
   return {};
 }
 
+std::size_t body_limit(const std::string& path) {
+  return path.rfind("/s/", 0) == 0 ? kMaxSignBody : kMaxRequestBody;
+}
+
 Api::Api(Store& store, ApiOptions options, Clock clock)
-    : store_(store), options_(std::move(options)), clock_(std::move(clock)) {
+    : store_(store),
+      options_(std::move(options)),
+      clock_(std::move(clock)),
+      key_limit_(options_.key_rate, options_.key_burst),
+      link_limit_(options_.link_rate, options_.link_burst) {
   while (!options_.public_url.empty() && options_.public_url.back() == '/') options_.public_url.pop_back();
 }
 
@@ -133,17 +143,70 @@ HttpResponse with_cors(HttpResponse response, const std::optional<std::string>& 
   return response;
 }
 
-HttpResponse too_large_refusal() { return refusal(413, "too_large", "request body is larger than 256 KB"); }
+HttpResponse too_large_refusal(const std::string& path) {
+  return refusal(413, "too_large",
+                 "request body is larger than " + std::to_string(body_limit(path) / 1024) + " KB");
+}
+
+HttpResponse rate_limited() {
+  auto response = refusal(429, "rate_limited", "too many requests; try again in a moment");
+  response.headers.emplace_back("retry-after", "1");
+  return response;
+}
+
+// The customer's pages load nothing from elsewhere and may not be framed; the link's token is
+// in the address, so it must not leak through a referrer or a cache.
+HttpResponse page_response(int status, std::string_view type, std::string body, const char* cache) {
+  return {status,
+          {{"content-type", std::string(type)},
+           {"content-security-policy",
+            "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+            "base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
+           {"cache-control", cache},
+           {"referrer-policy", "no-referrer"},
+           {"x-content-type-options", "nosniff"}},
+          std::move(body)};
+}
+
+// Plain spaces and the full-width one that Chinese keyboards type.
+std::string trim(const std::string& text) {
+  static const std::string ideographic = "\u3000";
+  std::size_t begin = 0, end = text.size();
+  for (bool moved = true; moved;) {
+    moved = false;
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin, moved = true;
+    if (text.compare(begin, ideographic.size(), ideographic) == 0) begin += ideographic.size(), moved = true;
+  }
+  for (bool moved = true; moved && end > begin;) {
+    moved = false;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end, moved = true;
+    if (end - begin >= ideographic.size() &&
+        text.compare(end - ideographic.size(), ideographic.size(), ideographic) == 0)
+      end -= ideographic.size(), moved = true;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::optional<std::string> from_base64(const std::string& text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  std::size_t size = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    return std::nullopt;
+  out.resize(size);
+  return out;
+}
 
 }  // namespace
 
-HttpResponse Api::too_large(const std::optional<std::string>& origin) const {
-  return with_cors(too_large_refusal(), origin);
+HttpResponse Api::too_large(const HttpRequest& request) const {
+  return request.path.rfind("/s/", 0) == 0 ? too_large_refusal(request.path)
+                                            : with_cors(too_large_refusal(request.path), request.origin);
 }
 
 HttpResponse Api::handle(const HttpRequest& request) {
   try {
-    return with_cors(route(request), request.origin);
+    return route(request);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "signing-service: %s %s: %s\n", request.method.c_str(), request.path.c_str(), error.what());
     return with_cors(refusal(500, "internal"), request.origin);
@@ -151,6 +214,64 @@ HttpResponse Api::handle(const HttpRequest& request) {
 }
 
 HttpResponse Api::route(const HttpRequest& request) {
+  static const std::string link_prefix = "/s/";
+  if (request.path.rfind(link_prefix, 0) == 0) {
+    const std::string token = request.path.substr(link_prefix.size());
+    if (token.empty() || token.find('/') != std::string::npos) return refusal(404, "not_found");
+    return customer(request, token);
+  }
+  if (request.method == "GET") {
+    if (const auto asset = page_asset(request.path))
+      return page_response(200, asset->content_type, std::string(asset->body), "public, max-age=300");
+  }
+  return with_cors(shop(request), request.origin);
+}
+
+HttpResponse Api::customer(const HttpRequest& request, const std::string& token) {
+  const std::int64_t now = clock_();
+  if (!link_limit_.allow(token, now)) return rate_limited();
+  if (request.method == "POST") return sign(request, token, now);
+  if (request.method != "GET" && request.method != "HEAD") return refusal(405, "method_not_allowed");
+  const Page page = customer_page(store_.find_by_token(token, now));
+  return page_response(page.status, "text/html; charset=utf-8", page.html, "no-store");
+}
+
+HttpResponse Api::sign(const HttpRequest& request, const std::string& token, std::int64_t now) {
+  if (request.body.size() > kMaxSignBody) return too_large_refusal(request.path);
+  const auto state = store_.find_by_token(token, now);
+  if (!state) return refusal(404, "not_found");
+  if (state->status != "pending") return reply(409, {{"error", "not_pending"}, {"status", state->status}});
+
+  const json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object()) return refusal(400, "invalid_request", "body must be a JSON object");
+  const auto name = body.find("signerName");
+  const auto accepted = body.find("acceptedTerms");
+  const auto picture = body.find("signaturePng");
+  if (name == body.end() || !name->is_string() || trim(name->get<std::string>()).empty() ||
+      name->get<std::string>().size() > 400)
+    return refusal(400, "invalid_request", "signerName");
+  // Every statement the shop asked for, as it asked: ticking fewer is not consent.
+  if (accepted == body.end() || *accepted != json::parse(state->payload)["terms"])
+    return refusal(400, "invalid_request", "acceptedTerms");
+  if (picture == body.end() || !picture->is_string()) return refusal(400, "invalid_request", "signaturePng");
+  const auto png = from_base64(picture->get<std::string>());
+  if (!png || !is_png(*png)) return refusal(400, "invalid_signature", "signaturePng is not a PNG picture");
+  if (png->size() > kMaxSignatureBytes) return refusal(413, "too_large", "the signature is larger than 1 MB");
+
+  Signature signature{*png, trim(name->get<std::string>()), now, accepted->get<std::vector<std::string>>()};
+  switch (store_.sign(token, signature, now)) {
+    case SignResult::stored:
+      return reply(200, {{"status", "signed"}, {"signedAt", iso_time(now)}});
+    case SignResult::not_found:
+      return refusal(404, "not_found");
+    case SignResult::not_pending:
+      break;
+  }
+  const auto now_state = store_.find_by_token(token, now);
+  return reply(409, {{"error", "not_pending"}, {"status", now_state ? now_state->status : "not_found"}});
+}
+
+HttpResponse Api::shop(const HttpRequest& request) {
   static const std::string prefix = "/v1/requests";
   if (request.path != prefix && request.path.rfind(prefix + "/", 0) != 0) return refusal(404, "not_found");
   if (request.method == "OPTIONS") return {204, {}, {}};
@@ -165,10 +286,11 @@ HttpResponse Api::route(const HttpRequest& request) {
     if (!options_.open_enrolment) return refusal(401, "unauthorized");
     store_.add_key(key_hash, now);
   }
+  if (!key_limit_.allow(key_hash, now)) return rate_limited();
 
   if (request.path == prefix) {
     if (request.method != "POST") return refusal(405, "method_not_allowed");
-    if (request.body.size() > kMaxRequestBody) return too_large_refusal();
+    if (request.body.size() > kMaxRequestBody) return too_large_refusal(request.path);
     if (const auto problem = payload_problem(request.body); !problem.empty())
       return refusal(400, "invalid_request",
                      problem == "body is not JSON" || problem == "body must be a JSON object"

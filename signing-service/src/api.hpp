@@ -8,11 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "rate_limit.hpp"
 #include "store.hpp"
 
 namespace signing {
 
 inline constexpr std::size_t kMaxRequestBody = 256 * 1024;
+// A signature of at most 1 MB as base64 inside its JSON.
+inline constexpr std::size_t kMaxSignBody = 1536 * 1024;
+// How much body a request to this path may carry.
+std::size_t body_limit(const std::string& path);
 
 struct HttpRequest {
   std::string method;
@@ -31,6 +36,9 @@ struct HttpResponse {
 struct ApiOptions {
   std::string public_url;
   bool open_enrolment = false;
+  // Per key for the shop's calls, per link for the customer's page.
+  double key_rate = 10, key_burst = 20;
+  double link_rate = 2, link_burst = 10;
 };
 
 using Clock = std::function<std::int64_t()>;
@@ -49,13 +57,18 @@ class Api {
   Api(Store& store, ApiOptions options, Clock clock = system_now_ms);
   HttpResponse handle(const HttpRequest& request);
   // The answer to a body already known to be too large, before it is read.
-  HttpResponse too_large(const std::optional<std::string>& origin) const;
+  HttpResponse too_large(const HttpRequest& request) const;
 
  private:
   HttpResponse route(const HttpRequest& request);
+  HttpResponse shop(const HttpRequest& request);
+  HttpResponse customer(const HttpRequest& request, const std::string& token);
+  HttpResponse sign(const HttpRequest& request, const std::string& token, std::int64_t now);
   Store& store_;
   ApiOptions options_;
   Clock clock_;
+  RateLimit key_limit_;
+  RateLimit link_limit_;
 };
 
 }  // namespace signing

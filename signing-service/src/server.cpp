@@ -31,11 +31,11 @@ constexpr const char* kTooLarge = "vossara-too-large";
 void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
   auto* api = static_cast<Api*>(data);
   auto* in = soup_server_message_get_request_headers(msg);
+  HttpRequest request{soup_server_message_get_method(msg), path, header(in, "Origin"), header(in, "Authorization"), {}};
   if (g_object_get_data(G_OBJECT(msg), kTooLarge)) {
-    send(msg, api->too_large(header(in, "Origin")));
+    send(msg, api->too_large(request));
     return;
   }
-  HttpRequest request{soup_server_message_get_method(msg), path, header(in, "Origin"), header(in, "Authorization"), {}};
   GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(msg));
   gsize size = 0;
   const auto* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
@@ -54,10 +54,15 @@ void refuse_body(SoupServerMessage* msg) {
   soup_message_body_truncate(body);
 }
 
+std::size_t limit_of(SoupServerMessage* msg) {
+  const char* path = g_uri_get_path(soup_server_message_get_uri(msg));
+  return body_limit(path ? path : "");
+}
+
 void on_got_headers(SoupServerMessage* msg, gpointer) {
   auto* in = soup_server_message_get_request_headers(msg);
   if (soup_message_headers_get_encoding(in) == SOUP_ENCODING_CONTENT_LENGTH &&
-      soup_message_headers_get_content_length(in) > static_cast<goffset>(kMaxRequestBody))
+      soup_message_headers_get_content_length(in) > static_cast<goffset>(limit_of(msg)))
     refuse_body(msg);
 }
 
@@ -69,7 +74,7 @@ void on_got_chunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
     g_object_set_data_full(G_OBJECT(msg), "vossara-received", received, g_free);
   }
   *received += g_bytes_get_size(chunk);
-  if (*received > kMaxRequestBody) refuse_body(msg);
+  if (*received > limit_of(msg)) refuse_body(msg);
 }
 
 void on_request_started(SoupServer*, SoupServerMessage* msg, gpointer) {
