@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vcm::platform {
@@ -79,6 +80,19 @@ std::thread preload_gl_driver() {
     initialized_display();
     eglReleaseThread();
   });
+}
+
+void hide_gl_driver_from_this_process() {
+  static const char* const kVendorDirs = "__EGL_VENDOR_LIBRARY_DIRS";
+  const char* before = std::getenv(kVendorDirs);
+  const std::string saved = before ? before : "";
+  setenv(kVendorDirs, "/nonexistent", 1);
+  // Any first EGL call makes EGL read its vendor list; this one needs no display.
+  eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (before)
+    setenv(kVendorDirs, saved.c_str(), 1);
+  else
+    unsetenv(kVendorDirs);
 }
 
 }  // namespace vcm::platform

@@ -18,4 +18,13 @@ std::optional<std::string> probe_gl_renderer();
 // otherwise hold up the page; begun first, it overlaps GTK's start.
 std::thread preload_gl_driver();
 
+// With compositing off this process draws nothing with GL, yet the web view
+// would load the driver here all the same (Mesa's LLVM alone is some 20 MB).
+// EGL reads its list of drivers once, at its first call: made with an empty
+// list, every later EGL call in this process finds no driver. The variable is
+// put back before returning, so the web process, started later, inherits the
+// real list. Call while this is the only thread (getenv is not safe against
+// setenv elsewhere).
+void hide_gl_driver_from_this_process();
+
 }  // namespace vcm::platform

@@ -248,7 +248,10 @@ int run(int argc, char** argv) {
   Acceleration acceleration = decide_acceleration();
   host->accelerate = acceleration.on;
   std::thread preload;
-  if (!acceleration.driver_loaded) preload = preload_gl_driver();
+  if (!acceleration.on && !acceleration.driver_loaded)
+    hide_gl_driver_from_this_process();
+  else if (!acceleration.driver_loaded)
+    preload = preload_gl_driver();
   bool have_display = gtk_init_check(&argc, &argv);
   // WebKit sets up its own GL display next; the driver must be in place by then.
   if (preload.joinable()) preload.join();
