@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: setup page configure build run demo serve test test-host test-unit test-browser test-desktop bench lint format clean
+.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop bench lint format clean
 
 setup:
 	@scripts/setup-deps
@@ -26,6 +26,13 @@ run: build
 
 demo: page
 	@DEMO=1 scripts/serve-page
+
+signing-service: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target vossara-signing-service
+	@data=$$(mktemp -d); trap 'rm -rf "$$data"' EXIT; \
+	echo "簽署服務 (signing service) at http://127.0.0.1:8787, open enrolment; data in $$data (temporary, removed on Ctrl+C)"; \
+	$(BUILD_DIR)/vossara-signing-service --data "$$data" --listen 127.0.0.1:8787 \
+	  --public-url http://127.0.0.1:8787 --open-enrolment
 
 test: build
 	@scripts/test-all

@@ -5,8 +5,18 @@ import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import { chromium } from '@playwright/test';
 import { pngBytes } from '../fixtures/images.mjs';
+import { decodePng } from '../fixtures/png-decode.mjs';
 import { startSigningService } from '../fixtures/signing-service.mjs';
+import {
+  addKey,
+  newDataFolder,
+  newKey,
+  removeDataFolder,
+  request,
+  startService,
+} from '../service/harness.mjs';
 import {
   caseId,
   caseRecord,
@@ -68,24 +78,26 @@ async function takePrompt(browser) {
   return text;
 }
 
+// A folder with the case and its draft quote, online signing set up, open on the quotes tab.
+async function openQuotes(host, signing) {
+  const { browser, data } = host;
+  await writeSetUpFolder(data, { cases: [caseRecord({ quotes: [quote] })] });
+  const settingsFile = path.join(data, 'settings.json');
+  const settings = await readJson(settingsFile);
+  await writeFile(settingsFile, jsonText({ ...settings, signing }));
+  await chooseFolder(host, data);
+  await recordNotices(browser);
+  await click(browser, `//td[normalize-space()="${caseId}"]`);
+  await click(browser, '//button[@role="tab"][normalize-space()="報價"]');
+}
+
 test('a link is created, and the signature fetched from the service is stored', async () => {
   const service = await startSigningService({ apiKey });
   const host = await startHost();
   const { browser, data } = host;
   const caseFolder = path.join(data, 'cases', `${caseId}_${customer.name}`);
   try {
-    await writeSetUpFolder(data, { cases: [caseRecord({ quotes: [quote] })] });
-    const settingsFile = path.join(data, 'settings.json');
-    const settings = await readJson(settingsFile);
-    await writeFile(
-      settingsFile,
-      jsonText({ ...settings, signing: { serviceUrl: `${service.url}/`, apiKey } }),
-    );
-
-    await chooseFolder(host, data);
-    await recordNotices(browser);
-    await click(browser, `//td[normalize-space()="${caseId}"]`);
-    await click(browser, '//button[@role="tab"][normalize-space()="報價"]');
+    await openQuotes(host, { serviceUrl: `${service.url}/`, apiKey });
     await click(browser, inTable('產生 LINE 簽署連結'));
 
     const link = `${service.url}/s/req-1`;
@@ -155,17 +167,7 @@ test('a service that does not answer cross-origin requests is refused by the web
   const host = await startHost();
   const { browser, data } = host;
   try {
-    await writeSetUpFolder(data, { cases: [caseRecord({ quotes: [quote] })] });
-    const settingsFile = path.join(data, 'settings.json');
-    const settings = await readJson(settingsFile);
-    await writeFile(
-      settingsFile,
-      jsonText({ ...settings, signing: { serviceUrl: service.url, apiKey } }),
-    );
-    await chooseFolder(host, data);
-    await recordNotices(browser);
-    await click(browser, `//td[normalize-space()="${caseId}"]`);
-    await click(browser, '//button[@role="tab"][normalize-space()="報價"]');
+    await openQuotes(host, { serviceUrl: service.url, apiKey });
     await click(browser, inTable('產生 LINE 簽署連結'));
     // The preflight passes, the reply itself carries no permission: WebKit's own message, no key.
     await waitForNotice(browser, { kind: 'error', text: 'Load failed' });
@@ -176,5 +178,79 @@ test('a service that does not answer cross-origin requests is refused by the web
   } finally {
     await host.stop();
     await service.close();
+  }
+});
+
+// The customer's phone, as far as a test can have one: Debian's Chromium, touch and a small screen.
+async function signAsCustomer(link, signerName) {
+  const phone = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
+  });
+  try {
+    const page = await phone.newPage({ viewport: { width: 390, height: 844 }, hasTouch: true });
+    await page.goto(link);
+    for (const box of await page.getByRole('checkbox').all()) await box.check();
+    await page.getByLabel('簽署人姓名').fill(signerName);
+    const pad = page.locator('.pad canvas');
+    await pad.scrollIntoViewIfNeeded();
+    const box = await pad.boundingBox();
+    await page.mouse.move(box.x + 30, box.y + 120);
+    await page.mouse.down();
+    for (let x = 30; x <= 300; x += 15) await page.mouse.move(box.x + x, box.y + 120 - (x % 60));
+    await page.mouse.up();
+    await page.getByRole('button', { name: '確認簽署' }).click();
+    await page.getByRole('heading', { name: '已完成簽署' }).waitFor();
+  } finally {
+    await phone.close();
+  }
+}
+
+test('the whole story with the real signing service: link, the customer signs, the program fetches it', async () => {
+  const serviceData = await newDataFolder();
+  const key = newKey();
+  await addKey(serviceData, key);
+  const service = await startService({ data: serviceData });
+  const host = await startHost();
+  const { browser, data } = host;
+  const caseFolder = path.join(data, 'cases', `${caseId}_${customer.name}`);
+  try {
+    await openQuotes(host, { serviceUrl: service.url, apiKey: key });
+    await click(browser, inTable('產生 LINE 簽署連結'));
+    await takePrompt(browser);
+    let link = '';
+    await waitFor(async () => {
+      link = (await readJson(path.join(caseFolder, 'case.json'))).quotes[0].signRequest?.url ?? '';
+      return link !== '';
+    }, 'the link in case.json');
+    assert.match(link, new RegExp(`^${service.url}/s/[\\w-]{22,}$`));
+
+    await click(browser, inTable('檢查簽署狀態'));
+    await waitForNotice(browser, { kind: 'info', text: '客戶尚未簽署' });
+
+    await signAsCustomer(link, '王小美');
+    await click(browser, inTable('檢查簽署狀態'));
+    await waitFor(async () => {
+      const stored = await readJson(path.join(caseFolder, 'case.json'));
+      return stored.quotes[0].status === 'accepted';
+    }, 'the accepted quote in case.json');
+
+    const signed = await readJson(path.join(caseFolder, 'case.json'));
+    const { signature, signRequest } = signed.quotes[0];
+    assert.equal(signature.method, 'line');
+    assert.equal(signature.signerName, '王小美');
+    assert.equal(signRequest.status, 'signed');
+    assert.equal(signed.quotedAmount, quote.total);
+    assert.equal(signature.imagePath, `attachments/${number}_線上簽名_王小美.png`);
+    const picture = decodePng(await readFile(path.join(caseFolder, signature.imagePath)));
+    assert.ok(picture.width >= 300, `a picture of the pad, ${picture.width} wide`);
+    // What the service holds is what the program stored.
+    const held = await request(service.url, 'GET', `/v1/requests/${signRequest.id}`, { key });
+    assert.equal(held.body.signature.signedAt, signature.signedAt);
+    assert.deepEqual(held.body.signature.acceptedTerms, signature.acceptedTerms);
+  } finally {
+    await host.stop();
+    await service.stop();
+    await removeDataFolder(serviceData);
   }
 });

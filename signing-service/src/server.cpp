@@ -93,12 +93,22 @@ Server::Server(Api& api, const std::string& host, unsigned port) : api_(api) {
     g_object_unref(server_);
     throw std::runtime_error("not an IP address: " + host);
   }
+  // A socket of our own for a longer queue of waiting connections than GIO's 10: a proxy
+  // that opens a connection per request would otherwise see refusals in a burst.
   GError* error = nullptr;
-  const gboolean ok = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  GSocket* socket = g_socket_new(g_socket_address_get_family(address), G_SOCKET_TYPE_STREAM,
+                                 G_SOCKET_PROTOCOL_TCP, &error);
+  bool ok = socket != nullptr;
+  if (ok) {
+    g_socket_set_listen_backlog(socket, 1024);
+    ok = g_socket_bind(socket, address, TRUE, &error) && g_socket_listen(socket, &error) &&
+         soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), &error);
+  }
   g_object_unref(address);
+  if (socket) g_object_unref(socket);
   if (!ok) {
-    const std::string message = error->message;
-    g_error_free(error);
+    const std::string message = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
     g_object_unref(server_);
     throw std::runtime_error("cannot listen on " + host + ": " + message);
   }
