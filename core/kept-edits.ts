@@ -97,6 +97,19 @@ export function mergeKeptEdits<T extends object>(
   return { merged, changedByBoth };
 }
 
+// A working copy with edits set aside when a newer stored version arrived.
+export type WithKeptEdits<T> = { draft: T; kept: { base: T; mine: T } | null };
+
+// Lays the set-aside edits over the working copy (the newer version), the stamp staying its own.
+export function applyKept<T extends { updatedAt: string }, S extends WithKeptEdits<T>>(
+  state: S,
+): { state: S; changedByBoth: (keyof T & string)[] } {
+  if (!state.kept) return { state, changedByBoth: [] };
+  const { base, mine } = state.kept;
+  const { merged, changedByBoth } = mergeKeptEdits<T>(base, mine, state.draft, ['updatedAt']);
+  return { state: { ...state, draft: merged, kept: null }, changedByBoth };
+}
+
 // Whether the edits hold anything at all once laid over.
 export function hasEdits<T extends object>(
   base: T,

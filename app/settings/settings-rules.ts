@@ -1,6 +1,6 @@
 // What the settings page makes of the user's typing, and its working copy over the stored
 // settings. Pure: the page supplies the random bytes and the clock-free records.
-import { hasEdits, mergeKeptEdits } from '../../core/kept-edits';
+import { applyKept, hasEdits, mergeKeptEdits } from '../../core/kept-edits';
 import type { CaseStatus, QuoteDefaults, Settings } from '../../core/records';
 import { quoteDefaultsOf } from '../../quotes/quote';
 import { listFromText, prefixCharacters } from '../setup/wizard-rules';
@@ -125,14 +125,7 @@ export function applyKeptSettings(state: SettingsDraft): {
   state: SettingsDraft;
   changedByBoth: (keyof Settings)[];
 } {
-  if (!state.kept) return { state, changedByBoth: [] };
-  const { merged, changedByBoth } = mergeKeptEdits(
-    state.kept.base,
-    state.kept.mine,
-    state.draft,
-    stamp,
-  );
-  return { state: { ...state, draft: merged, kept: null }, changedByBoth };
+  return applyKept<Settings, SettingsDraft>(state);
 }
 
 export function keptSettingsClashes(state: SettingsDraft): (keyof Settings)[] {

@@ -1,5 +1,11 @@
 // The case editor's working copy and what happens to it when the stored case changes.
-import { hasEdits, keepingItemsOf, mergeKeptEdits, sameValue } from '../../core/kept-edits';
+import {
+  applyKept,
+  hasEdits,
+  keepingItemsOf,
+  mergeKeptEdits,
+  sameValue,
+} from '../../core/kept-edits';
 import type { CaseRecord } from '../../core/records';
 
 // Edits set aside when another computer's version arrived while they were unsaved.
@@ -45,14 +51,7 @@ export function applyKeptEdits(state: CaseDraft): {
   state: CaseDraft;
   changedByBoth: (keyof CaseRecord)[];
 } {
-  if (!state.kept) return { state, changedByBoth: [] };
-  const { merged, changedByBoth } = mergeKeptEdits(
-    state.kept.base,
-    state.kept.mine,
-    state.draft,
-    stamp,
-  );
-  return { state: { ...state, draft: merged, kept: null }, changedByBoth };
+  return applyKept<CaseRecord, CaseDraft>(state);
 }
 
 // The fields the user would lay over the newer version, and which of them it changed as well.
