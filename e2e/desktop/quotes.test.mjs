@@ -1,29 +1,22 @@
 // A quote made in the real program lands in case.json with its totals, and the case's quoted
 // amount follows it: the quote's total once saved, nothing once it is voided.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import {
+  caseId,
+  caseRecord,
+  click,
+  customer,
+  readJson,
+  recordNotices,
+  timeout,
+  writeSetUpFolder,
+} from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
 
-const stamp = '2026-09-10T02:00:00.000Z';
-const caseId = 'VSC-20260910-0001';
-const timeout = 15000;
 // The shipped catalogue's R711 row: 160 元 a 才.
 const r711 = 'material-8c63c76a37f03bac3a7345d8';
-
-const customer = {
-  id: 'c-wang',
-  name: '王小姐',
-  phone: '0912-345-678',
-  lineName: '',
-  email: '',
-  address: '',
-  source: '',
-  note: '',
-  createdAt: stamp,
-  updatedAt: stamp,
-};
 
 const measuredWindow = (fields) => ({
   name: '一般窗',
@@ -82,29 +75,12 @@ const orderLine = (window, type, what) => ({
 });
 
 // A roller blind is one system line; a sewn double layer needs a track, fabric and sewing.
-const storedCase = {
-  schemaVersion: 1,
-  id: caseId,
-  customerId: customer.id,
-  estimateId: null,
-  title: '王公館客廳',
+const storedCase = caseRecord({
   address: '大安區和平東路一段 1 號',
   status: 'measured',
   assignedTo: '小林',
-  budget: null,
-  quotedAmount: null,
-  factoryOrderStatus: 'not-ordered',
-  factoryName: '',
-  factoryOrderNumber: '',
-  factoryOrderDate: null,
   measurementStatus: 'completed',
   measurementDate: '2026-09-08',
-  measurementNote: '',
-  installationStatus: 'pending',
-  installationDate: null,
-  installationTime: '',
-  nextAction: '',
-  internalNote: '',
   windows: [livingRoom, bedroom],
   windowOrderItems: [
     orderLine(livingRoom, 'system', '系統簾'),
@@ -112,66 +88,12 @@ const storedCase = {
     orderLine(bedroom, 'fabric', '布料'),
     orderLine(bedroom, 'sewing', '車縫'),
   ],
-  attachments: [],
-  createdAt: stamp,
-  updatedAt: stamp,
-};
+});
 
 const caseFile = (folder) => path.join(folder, 'cases', `${caseId}_${customer.name}`, 'case.json');
-const jsonText = (value) => `${JSON.stringify(value, null, 2)}\n`;
-const readJson = async (file) => JSON.parse(await readFile(file, 'utf8'));
-
-// A curtain shop's folder as the program would have set it up, holding the one case.
-async function writeSetUpFolder(folder) {
-  await mkdir(path.dirname(caseFile(folder)), { recursive: true });
-  const settings = {
-    schemaVersion: 1,
-    companyName: '沃莎設計',
-    industry: 'curtain',
-    logoPath: null,
-    caseNumberPrefix: 'VSC',
-    statusLabels: {},
-    hiddenStatuses: [],
-    assignees: [],
-    factories: [],
-    createdAt: stamp,
-    updatedAt: stamp,
-  };
-  await writeFile(path.join(folder, 'settings.json'), jsonText(settings));
-  await writeFile(
-    path.join(folder, 'customers.json'),
-    jsonText({ schemaVersion: 1, customers: [customer], updatedAt: stamp }),
-  );
-  await writeFile(caseFile(folder), jsonText(storedCase));
-}
-
-async function click(browser, selector) {
-  const element = await browser.$(selector);
-  await element.waitForClickable({ timeout });
-  await element.click();
-}
-
 async function fill(element, text) {
   await element.waitForDisplayed({ timeout });
   await element.setValue(text);
-}
-
-// Notices leave after a few seconds; every one shown is written down so none is missed.
-function recordNotices(browser) {
-  return browser.execute(() => {
-    window.__seenNotices = [];
-    const seen = new WeakSet();
-    const collect = () => {
-      for (const notice of document.querySelectorAll('.notice')) {
-        if (seen.has(notice)) continue;
-        seen.add(notice);
-        const kind = notice.classList.contains('notice--error') ? 'error' : 'info';
-        window.__seenNotices.push({ kind, text: notice.textContent });
-      }
-    };
-    new MutationObserver(collect).observe(document.body, { childList: true, subtree: true });
-    collect();
-  });
 }
 
 // Saves the case and waits for its own "已儲存" notice, not one left from an earlier save.
@@ -218,7 +140,7 @@ test('a quote saved into a case sets its quoted amount on disk, and voiding it c
   try {
     const { browser, home } = host;
     const folder = path.join(home, '案件資料');
-    await writeSetUpFolder(folder);
+    await writeSetUpFolder(folder, { cases: [storedCase] });
     const preset = await host.invoke('automation:preset_folder_pick', { path: folder });
     assert.ok(preset.ok, preset.error);
     await click(browser, 'button=選擇資料夾…');
