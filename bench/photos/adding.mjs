@@ -11,9 +11,8 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 import { chromium } from 'playwright-core';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { executable, startHost } from '../../e2e/desktop/harness.mjs';
 import { machineLoad, median } from '../stats.mjs';
 import {
@@ -99,15 +98,13 @@ async function inChromium() {
 }
 
 async function inDesktop() {
-  const code = await coreBundle();
-  globalThis.window = globalThis;
-  vm.runInThisContext(code);
+  const core = await loadCore();
   const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-photos-'));
   const data = path.join(work, 'data');
   try {
     // A case of its own for every run, so each adds to a case without photos.
     await writeDataFolder(
-      globalThis.vcmCore,
+      core,
       data,
       Array.from({ length: RUNS }, () => ({ items: 3 })),
     );

@@ -11,8 +11,7 @@ import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { executable, startHost } from '../../e2e/desktop/harness.mjs';
 import { treeMemory } from '../startup/memory.mjs';
 import { machineLoad, median } from '../stats.mjs';
@@ -148,9 +147,7 @@ if (!existsSync(executable)) {
   console.log(`photos benchmark, grid: no ${executable}`);
   process.exit(0);
 }
-const code = await coreBundle();
-globalThis.window = globalThis;
-vm.runInThisContext(code);
+const core = await loadCore();
 const photos = phonePhotos(ITEMS * PER_ITEM, {
   distinct: 6,
   qualities: [82, 85, 87, 88, 89, 90],
@@ -158,7 +155,7 @@ const photos = phonePhotos(ITEMS * PER_ITEM, {
 const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-grid-'));
 const data = path.join(work, 'data');
 try {
-  await writeDataFolder(globalThis.vcmCore, data, [
+  await writeDataFolder(core, data, [
     {
       items: ITEMS,
       photosPerItem: Array.from({ length: ITEMS }, (_, i) =>

@@ -7,72 +7,16 @@
 // The synthetic rows reach the page as stored items of order-library.json: the
 // list the screen receives is the same either way, and the program needs no
 // way in for test data. Needs a build whose side bar opens the library screen.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import vm from 'node:vm';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { rm } from 'node:fs/promises';
+import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
-import { generateDataFolder } from '../repository/generate.mjs';
+import { clickButtonScript, installProbe, settle } from '../page-probe.mjs';
 import { machineLoad, median } from '../stats.mjs';
+import { libraryFolder } from './library-folder.mjs';
 
 const HAND_MADE = Number(process.env.ITEMS ?? 500);
 const RUNS = Number(process.env.RUNS ?? 7);
 
-// Defines window.__benchSettle(action): runs the action and resolves, once the
-// page has been quiet for a while, with the milliseconds from the action to
-// the end of the last change (layout included).
-function installProbe() {
-  window.__benchSettle = (action) =>
-    new Promise((resolve) => {
-      let last = 0;
-      const observer = new MutationObserver(() => {
-        void document.body.offsetHeight;
-        last = performance.now();
-      });
-      observer.observe(document.body, {
-        subtree: true,
-        childList: true,
-        characterData: true,
-        attributes: true,
-      });
-      const start = performance.now();
-      action();
-      void document.body.offsetHeight;
-      last = Math.max(last, performance.now());
-      let quietSince = performance.now();
-      let seen = last;
-      const check = () => {
-        if (last !== seen) {
-          seen = last;
-          quietSince = performance.now();
-        }
-        if (performance.now() - quietSince > 150) {
-          observer.disconnect();
-          resolve(last - start);
-        } else setTimeout(check, 10);
-      };
-      setTimeout(check, 10);
-    });
-}
-
-async function settle(browser, script, ...args) {
-  return browser.executeAsync(
-    (body, params, done) => {
-      const action = new Function('params', body);
-      window.__benchSettle(() => action(params)).then(done);
-    },
-    script,
-    args,
-  );
-}
-
-const clickButtonScript = `
-  const wanted = params[0];
-  const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === wanted);
-  if (!button) throw new Error('no button ' + wanted);
-  button.click();
-`;
 // The n-th chip of the brand row (0-based).
 const clickBrandScript = `
   const row = [...document.querySelectorAll('[role="group"]')].find(
@@ -92,55 +36,8 @@ const typeScript = `
   box.dispatchEvent(new Event('input', { bubbles: true }));
 `;
 
-const types = ['track', 'fabric', 'sewing', 'system', 'motor'];
-const suppliers = ['大明窗飾', '永泰布行', '宏昌軌道', '順發車縫', '立揚電機', '新光窗簾', ''];
-const brands = ['南亞', '名家', 'APEX', '', '福樂', '雅緻'];
-const families = ['遮光布', '紗簾', '蛇形軌道', '羅馬簾', '蜂巢簾', '馬達'];
-
-// Items a shop enters by hand: every type, a few suppliers and brands, series
-// of one to three segments, some retired.
-function handMadeItems(count, stamp) {
-  return Array.from({ length: count }, (_, i) => {
-    const family = families[i % families.length];
-    const depth = i % 3;
-    const series = [family, `系列${i % 9}`, `款${i % 4}`].slice(0, depth + 1).join('／');
-    const code = `H${String(i).padStart(4, '0')}`;
-    return {
-      id: `hand-${i}`,
-      type: types[i % types.length],
-      supplierName: suppliers[i % suppliers.length],
-      brand: brands[i % brands.length],
-      series,
-      productName: `${family} ${code}`,
-      productCode: code,
-      colorCode: i % 4 === 0 ? `${code}-${i % 30}` : code,
-      unit: ['才', '碼', '米', '組', '支'][i % 5],
-      orderSpec: i % 2 === 0 ? '固定 2 倍\n打摺車縫' : '',
-      note: '',
-      publicListPrice: i % 5 === 0 ? null : 100 + (i % 40) * 10,
-      publicListPriceUnit: '才',
-      active: i % 25 !== 0,
-      createdAt: stamp,
-      updatedAt: stamp,
-    };
-  });
-}
-
-const code = await coreBundle();
-globalThis.window = globalThis;
-vm.runInThisContext(code);
-const core = globalThis.vcmCore;
-
-const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-library-'));
-const root = path.join(work, 'data');
-await generateDataFolder(core, root, 0);
-const stamp = '2026-09-01T02:00:00.000Z';
-const catalogue = core.mergeCatalogue([], core.syntheticCatalogue());
-const items = [...handMadeItems(HAND_MADE, stamp), ...catalogue];
-await writeFile(
-  path.join(root, 'order-library.json'),
-  core.toJsonText({ schemaVersion: 1, items, updatedAt: stamp }),
-);
+const core = await loadCore();
+const { work, root, catalogue } = await libraryFolder(core, 'library', HAND_MADE);
 
 const host = await startHost();
 try {

@@ -4,8 +4,7 @@
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { coreBundle, loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
 import { machineLoad, median } from '../stats.mjs';
 import { generateDataFolder } from './generate.mjs';
@@ -48,11 +47,9 @@ function pageOnce(browser, root, perFile = false) {
   );
 }
 
+const core = await loadCore();
+// The same bundle, for the page.
 const code = await coreBundle();
-globalThis.window = globalThis;
-// The same bundle the page runs builds the fixture folders here.
-vm.runInThisContext(code);
-const core = globalThis.vcmCore;
 
 async function reportMerge(browser) {
   const page = await browser.executeAsync((done) => {

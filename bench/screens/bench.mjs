@@ -5,62 +5,14 @@
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
+import { installProbe, settle } from '../page-probe.mjs';
 import { generateDataFolder } from '../repository/generate.mjs';
 import { machineLoad, median } from '../stats.mjs';
 
 const COUNT = Number(process.env.CASES ?? 2000);
 const RUNS = Number(process.env.RUNS ?? 7);
-
-// Defines window.__benchSettle(action): runs the action and resolves, once the
-// page has been quiet for a while, with the milliseconds from the action to
-// the end of the last change (layout included).
-function installProbe() {
-  window.__benchSettle = (action) =>
-    new Promise((resolve) => {
-      let last = 0;
-      const observer = new MutationObserver(() => {
-        void document.body.offsetHeight;
-        last = performance.now();
-      });
-      observer.observe(document.body, {
-        subtree: true,
-        childList: true,
-        characterData: true,
-        attributes: true,
-      });
-      const start = performance.now();
-      action();
-      void document.body.offsetHeight;
-      last = Math.max(last, performance.now());
-      let quietSince = performance.now();
-      let seen = last;
-      const check = () => {
-        if (last !== seen) {
-          seen = last;
-          quietSince = performance.now();
-        }
-        if (performance.now() - quietSince > 150) {
-          observer.disconnect();
-          resolve(last - start);
-        } else setTimeout(check, 10);
-      };
-      setTimeout(check, 10);
-    });
-}
-
-async function settle(browser, script, ...args) {
-  return browser.executeAsync(
-    (body, params, done) => {
-      const action = new Function('params', body);
-      window.__benchSettle(() => action(params)).then(done);
-    },
-    script,
-    args,
-  );
-}
 
 // Typing one character as an input event, the way React hears a keystroke.
 const typeScript = `
@@ -98,10 +50,7 @@ async function writeCustomers(root) {
   );
 }
 
-const code = await coreBundle();
-globalThis.window = globalThis;
-vm.runInThisContext(code);
-const core = globalThis.vcmCore;
+const core = await loadCore();
 
 const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-screens-'));
 const root = path.join(work, 'data');

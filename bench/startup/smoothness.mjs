@@ -6,8 +6,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
-import { coreBundle } from '../../e2e/desktop/core-bundle.mjs';
+import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
 import { generateDataFolder } from '../repository/generate.mjs';
 import { machineLoad, median } from '../stats.mjs';
@@ -83,13 +82,11 @@ async function measure(setting, root) {
   }
 }
 
-const code = await coreBundle();
-globalThis.window = globalThis;
-vm.runInThisContext(code);
+const core = await loadCore();
 const work = await mkdtemp(path.join(tmpdir(), 'vcm-bench-smooth-'));
 const root = path.join(work, 'data');
 try {
-  await generateDataFolder(globalThis.vcmCore, root, COUNT);
+  await generateDataFolder(core, root, COUNT);
   console.log(
     `scrolling and dialogs: ${COUNT} cases, ${FRAMES} frames of scrolling, ${OPENINGS} dialog openings; load ${machineLoad()}`,
   );

@@ -2,13 +2,21 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 import { build } from 'vite';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = path.resolve(here, '../../test-results/core-bundle');
 
-/** Script text that defines `window.vcmCore` when run in a page. */
-export async function coreBundle() {
+let built;
+
+/** Script text that defines `window.vcmCore` when run in a page (built once per process). */
+export function coreBundle() {
+  built ??= buildBundle();
+  return built;
+}
+
+async function buildBundle() {
   await build({
     configFile: false,
     logLevel: 'silent',
@@ -26,4 +34,12 @@ export async function coreBundle() {
   });
   const code = await readFile(path.join(outDir, 'core.js'), 'utf8');
   return `${code}\nwindow.vcmCore = vcmCore;`;
+}
+
+/** The same bundle run here, in Node: the core the page uses, for building fixture folders. */
+export async function loadCore() {
+  const code = await coreBundle();
+  globalThis.window = globalThis;
+  vm.runInThisContext(code);
+  return globalThis.vcmCore;
 }
