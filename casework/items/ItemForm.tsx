@@ -1,4 +1,4 @@
-import { type ReactNode, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
 import {
   type CaseWindow,
@@ -16,6 +16,7 @@ import {
   windowTypes,
 } from '../../core/records';
 import type { IndustryTemplate } from '../../core/templates';
+import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
 import { type NumberField, numberTexts, withNumbers } from './item-rules';
 import './items.css';
 
@@ -26,28 +27,12 @@ export type ItemFormProps = {
   onSave: (item: CaseWindow) => void;
 };
 
-type Flag = 'isFloorToCeiling' | 'hasCurtainBox' | 'hasInterference' | 'needsMotorControl';
-
-const flags: ReadonlyArray<[Flag, string]> = [
+const flags: ReadonlyArray<[CurtainFlag, string]> = [
   ['isFloorToCeiling', '落地'],
   ['hasCurtainBox', '有窗簾盒'],
   ['hasInterference', '有干涉物（冷氣、櫃體…）'],
   ['needsMotorControl', '需要馬達'],
 ];
-
-function Options<T extends string>({
-  values,
-  labels,
-}: {
-  values: readonly T[];
-  labels: Record<T, string>;
-}): ReactNode {
-  return values.map((value) => (
-    <option key={value} value={value}>
-      {labels[value]}
-    </option>
-  ));
-}
 
 // Edits a copy; nothing reaches the case until "確定", and "確定" takes whatever is there.
 export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
@@ -150,18 +135,12 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
                 <Options values={operationModes} labels={operationModeLabels} />
               </Select>
             </Field>
-            <div className="ui-form-grid__full item-form__flags">
-              {flags.map(([flag, label]) => (
-                <label key={flag} className="ui-check">
-                  <input
-                    type="checkbox"
-                    checked={values[flag]}
-                    onChange={(event) => set({ [flag]: event.target.checked })}
-                  />
-                  {label}
-                </label>
-              ))}
-            </div>
+            <FlagChecks
+              className="ui-form-grid__full item-form__flags"
+              flags={flags}
+              values={values}
+              onChange={set}
+            />
             {/* Unticking only hides the box sizes; they stay on the item in case it is ticked again. */}
             {values.hasCurtainBox && (
               <>

@@ -14,11 +14,11 @@ import {
   windowTypeLabels,
   windowTypes,
 } from '../../core/records';
+import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
 import { type MeasurementInput, roomSuggestions, type SizeUnit, unitWords } from './measure-rules';
 import { PhotoPicker } from './PhotoPicker';
 
-type Flag = 'isFloorToCeiling' | 'hasCurtainBox' | 'hasInterference' | 'needsMotorControl';
-const flags: [Flag, string][] = [
+const flags: [CurtainFlag, string][] = [
   ['isFloorToCeiling', '落地'],
   ['hasCurtainBox', '有窗簾盒'],
   ['hasInterference', '有干涉物'],
@@ -138,11 +138,7 @@ export function MeasurementForm({
                 }
               >
                 <option value="">尚未決定</option>
-                {chosenCurtainTypes.map((type) => (
-                  <option key={type} value={type}>
-                    {curtainTypeLabels[type]}
-                  </option>
-                ))}
+                <Options values={chosenCurtainTypes} labels={curtainTypeLabels} />
               </Select>
             </Field>
             <Field label="窗型">
@@ -150,11 +146,7 @@ export function MeasurementForm({
                 value={input.windowType}
                 onChange={(event) => onInput({ windowType: event.target.value as WindowType })}
               >
-                {windowTypes.map((type) => (
-                  <option key={type} value={type}>
-                    {windowTypeLabels[type]}
-                  </option>
-                ))}
+                <Options values={windowTypes} labels={windowTypeLabels} />
               </Select>
             </Field>
             <Field label="安裝方式">
@@ -164,11 +156,7 @@ export function MeasurementForm({
                   onInput({ installMethod: event.target.value as InstallMethod })
                 }
               >
-                {installMethods.map((method) => (
-                  <option key={method} value={method}>
-                    {installMethodLabels[method]}
-                  </option>
-                ))}
+                <Options values={installMethods} labels={installMethodLabels} />
               </Select>
             </Field>
             <Field label="操作方式">
@@ -176,26 +164,11 @@ export function MeasurementForm({
                 value={input.operation}
                 onChange={(event) => onInput({ operation: event.target.value as OperationMode })}
               >
-                {operationModes.map((mode) => (
-                  <option key={mode} value={mode}>
-                    {operationModeLabels[mode]}
-                  </option>
-                ))}
+                <Options values={operationModes} labels={operationModeLabels} />
               </Select>
             </Field>
           </div>
-          <div className="measure__flags">
-            {flags.map(([key, label]) => (
-              <label key={key} className="ui-check">
-                <input
-                  type="checkbox"
-                  checked={input[key]}
-                  onChange={(event) => onInput({ [key]: event.target.checked })}
-                />
-                {label}
-              </label>
-            ))}
-          </div>
+          <FlagChecks className="measure__flags" flags={flags} values={input} onChange={onInput} />
           {input.hasCurtainBox && (
             <div className="ui-form-grid">
               <Field label={`窗簾盒寬（${unitWord}）`}>
