@@ -1,6 +1,7 @@
-import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from '../../app/state/AppProvider';
 import { Button, Dialog, Field, TextArea, TextInput } from '../../app/ui';
+import { useDialogForm } from '../../app/ui/use-dialog-form';
 import type { Customer } from '../../core/records';
 import { customerToSave, editableCopy, hasName } from './customer-search';
 
@@ -15,37 +16,12 @@ export type CustomerEditorProps = {
 export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
   const { upsertCustomer } = useStore();
   const [initial] = useState(() => editableCopy(customer));
-  const [draft, setDraft] = useState(initial);
-  const [saving, setSaving] = useState(false);
-  const nameRef = useRef<HTMLInputElement>(null);
-  const formId = useId();
-
-  // After the dialog's own focus handling, which runs first and remembers where to return.
-  useEffect(() => {
-    nameRef.current?.focus();
-  }, []);
-
-  const bind = (field: TextField) => ({
-    value: draft[field],
-    onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
-      const { value } = event.target;
-      setDraft((current) => ({ ...current, [field]: value }));
-    },
+  const { bind, canSave, save, firstFieldRef, formId } = useDialogForm<typeof initial, TextField>({
+    initial: () => initial,
+    isComplete: hasName,
+    store: (draft) => upsertCustomer(customerToSave(draft)),
+    onClose,
   });
-
-  const canSave = hasName(draft) && !saving;
-
-  async function save() {
-    if (!canSave) return;
-    setSaving(true);
-    try {
-      await upsertCustomer(customerToSave(draft));
-      onClose();
-    } catch {
-      // The failure is already on screen as a notice; the input stays for another try.
-      setSaving(false);
-    }
-  }
 
   return (
     <Dialog
@@ -69,7 +45,7 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
         }}
       >
         <Field label="姓名">
-          <TextInput ref={nameRef} {...bind('name')} />
+          <TextInput ref={firstFieldRef} {...bind('name')} />
         </Field>
         <Field label="電話">
           <TextInput type="tel" {...bind('phone')} />

@@ -1,6 +1,7 @@
-import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from '../../app/state/AppProvider';
 import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
+import { useDialogForm } from '../../app/ui/use-dialog-form';
 import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
 import {
   editableLibraryCopy,
@@ -32,39 +33,17 @@ export type LibraryItemEditorProps = {
 // its id and creation stamp, so saving it stores it in place of the row.
 export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
   const { upsertOrderLibraryItem } = useStore();
-  const [draft, setDraft] = useState(() => editableLibraryCopy(item));
+  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId } = useDialogForm<
+    ReturnType<typeof editableLibraryCopy>,
+    TextField
+  >({
+    initial: () => editableLibraryCopy(item),
+    isComplete: hasProductName,
+    store: (copy) => upsertOrderLibraryItem(libraryItemToSave(copy)),
+    onClose,
+  });
   // The typed text, so that "1." or "-" on the way to a number is not rewritten under the caret.
   const [price, setPrice] = useState(() => priceText(item));
-  const [saving, setSaving] = useState(false);
-  const nameRef = useRef<HTMLInputElement>(null);
-  const formId = useId();
-
-  // After the dialog's own focus handling, which runs first and remembers where to return.
-  useEffect(() => {
-    nameRef.current?.focus();
-  }, []);
-
-  const bind = (field: TextField) => ({
-    value: draft[field],
-    onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
-      const { value } = event.target;
-      setDraft((current) => ({ ...current, [field]: value }));
-    },
-  });
-
-  const canSave = hasProductName(draft) && !saving;
-
-  async function save() {
-    if (!canSave) return;
-    setSaving(true);
-    try {
-      await upsertOrderLibraryItem(libraryItemToSave(draft));
-      onClose();
-    } catch {
-      // The failure is already on screen as a notice; the input stays for another try.
-      setSaving(false);
-    }
-  }
 
   return (
     <Dialog
@@ -116,7 +95,7 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
         </Field>
         <Field label="品項名稱" className="ui-form-grid__full">
           <TextInput
-            ref={nameRef}
+            ref={firstFieldRef}
             placeholder="例：遮光布、蛇形簾軌道、蜂巢簾"
             {...bind('productName')}
           />
