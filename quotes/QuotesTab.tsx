@@ -57,7 +57,7 @@ function QuoteActions({
     ...online.handlersFor(quote),
   };
   return (
-    <div className="quotes__actions">
+    <div className="ui-row-actions">
       {quoteActions(quote, hasOnlineSigning).map((action) => (
         <Button
           key={action}
@@ -131,7 +131,7 @@ export function QuotesTab({
         <EmptyState>尚無報價。新增後可編輯品項、列印 PDF、當面簽名。</EmptyState>
       ) : (
         <>
-          <div className="ui-table-wrap quotes__table">
+          <div className="ui-table-wrap ui-wide-only quotes__table">
             <table className="ui-table" aria-label="報價表">
               <thead>
                 <tr>
@@ -163,11 +163,11 @@ export function QuotesTab({
               </tbody>
             </table>
           </div>
-          <ul className="quotes__cards" aria-label="報價卡片">
+          <ul className="ui-cards" aria-label="報價卡片">
             {quotes.map((quote) => {
               const signed = signedText(quote);
               return (
-                <li key={quote.id} className="quotes__card">
+                <li key={quote.id} className="ui-card">
                   <div className="quotes__card-head">
                     <span className="quotes__number">{quote.number}</span>
                     <StatusBadge status={quote.status} />
@@ -176,7 +176,7 @@ export function QuotesTab({
                     <span>{quote.title}</span>
                     <span className="quotes__money">{formatMoney(quote.total)}</span>
                   </div>
-                  <div className="quotes__card-detail">
+                  <div className="ui-card__detail">
                     有效期限 {quote.validUntil || '—'}
                     {signed && `｜${signed} 簽署`}
                   </div>

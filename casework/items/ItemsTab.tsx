@@ -20,7 +20,7 @@ import './items.css';
 
 function ItemActions({ onEdit, onDelete }: { onEdit: () => void; onDelete: () => void }) {
   return (
-    <div className="items__actions">
+    <div className="ui-row-actions">
       <Button variant="ghost" onClick={onEdit}>
         編輯
       </Button>
@@ -64,7 +64,7 @@ export function ItemsTab({ draft, patch, template }: CaseTabProps) {
         <EmptyState>尚未登錄{template.itemLabel}。丈量後在這裡逐一登錄。</EmptyState>
       ) : (
         <>
-          <div className="ui-table-wrap items__table">
+          <div className="ui-table-wrap ui-wide-only items__table">
             <table className="ui-table" aria-label={`${template.itemLabel}表`}>
               <thead>
                 <tr>
@@ -98,13 +98,13 @@ export function ItemsTab({ draft, patch, template }: CaseTabProps) {
               </tbody>
             </table>
           </div>
-          <ul className="items__cards" aria-label={`${template.itemLabel}卡片`}>
+          <ul className="ui-cards" aria-label={`${template.itemLabel}卡片`}>
             {items.map((item) => (
-              <li key={item.id} className="items__card">
+              <li key={item.id} className="ui-card">
                 <div className="items__card-title">
                   {item.code}　{itemTitle(item)}
                 </div>
-                <div className="items__card-detail">{itemCardDetail(item, template)}</div>
+                <div className="ui-card__detail">{itemCardDetail(item, template)}</div>
                 {actions(item)}
               </li>
             ))}
