@@ -40,13 +40,15 @@ std::string quantity(const json& item) {
   return text;
 }
 
+// Assets are addressed from the page (/s/{token}), so the service also works behind a proxy
+// that serves it under a path of its own.
 std::string document(const std::string& title, const std::string& body) {
   return "<!doctype html>\n<html lang=\"zh-Hant\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<meta name=\"referrer\" content=\"no-referrer\">"
          "<title>" +
          html_escape(title) +
-         "</title><link rel=\"stylesheet\" href=\"/assets/sign.css\"></head>\n<body><main class=\"sheet\">" + body +
+         "</title><link rel=\"stylesheet\" href=\"../assets/sign.css\"></head>\n<body><main class=\"sheet\">" + body +
          "</main></body></html>\n";
 }
 
@@ -147,7 +149,7 @@ std::string sign_form(const json& payload) {
       "<p class=\"error\" role=\"alert\" hidden></p>"
       "<button type=\"submit\" class=\"confirm\" disabled>確認簽署</button>"
       "<noscript><p class=\"error\">簽名需要開啟瀏覽器的 JavaScript。</p></noscript>"
-      "</form><script src=\"/assets/sign.js\" defer></script>";
+      "</form><script src=\"../assets/sign.js\" defer></script>";
   return out;
 }
 

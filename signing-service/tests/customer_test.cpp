@@ -45,7 +45,8 @@ TEST_F(CustomerTest, ThePendingPageShowsTheQuoteAndTheStatementsToTick) {
   for (const std::string part :
        {"沃莎設計", "02-1234-5678", "報價單 Q-0001", "客廳窗簾", "VSC-20260910-0001", "遮光布", "寬 240",
         "2.5 才 × NT$ 350", "NT$ 4,200", "− NT$ 200", "營業稅 5%", "NT$ 210", "NT$ 4,410", "簽約付 50%",
-        "value=\"條款一\"", "value=\"條款三\"", "確認簽署", "&lt;script&gt;alert(1)&lt;/script&gt;"})
+        "value=\"條款一\"", "value=\"條款三\"", "確認簽署", "&lt;script&gt;alert(1)&lt;/script&gt;",
+        "href=\"../assets/sign.css\"", "src=\"../assets/sign.js\""})
     EXPECT_TRUE(contains(page.body, part)) << part;
   EXPECT_FALSE(contains(page.body, "<script>alert"));
   EXPECT_FALSE(contains(page.body, "http")) << "everything the page loads is its own";
