@@ -41,3 +41,18 @@ export async function renderInFolder(
   await screen.findByTestId('opened');
   return { world, storage };
 }
+
+/** Stands in for the page's object addresses and records each one made and released, in order. */
+export function recordObjectUrls(prefix: string) {
+  const made: { url: string; blob: Blob }[] = [];
+  const released: string[] = [];
+  URL.createObjectURL = (blob: Blob) => {
+    const url = `${prefix}${made.length + 1}`;
+    made.push({ url, blob });
+    return url;
+  };
+  URL.revokeObjectURL = (url: string) => {
+    released.push(url);
+  };
+  return { made, released };
+}

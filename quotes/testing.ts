@@ -1,5 +1,6 @@
 // A quote as the tests of the quotes screens start from: one line of 1,000 × `sequence`, totals
 // computed, `fields` laid over before the totals.
+import type { CaseAttachment } from '../core/records';
 import { newQuoteItem } from './new-quote';
 import type { Quote } from './quote';
 import { computeQuoteTotals } from './totals';
@@ -24,3 +25,14 @@ export const testQuote = (caseId: string, sequence: number, fields: Partial<Quot
     updatedAt: '2026-09-10T02:00:00.000Z',
     ...fields,
   });
+
+// An attachment the case already had, which storing a signature must keep.
+export const earlierAttachment: CaseAttachment = {
+  id: 'a-1',
+  relativePath: 'attachments/合約.pdf',
+  fileName: '合約.pdf',
+  mimeType: 'application/pdf',
+  size: 10,
+  note: '',
+  createdAt: '2026-09-11T00:00:00.000Z',
+};

@@ -6,7 +6,7 @@ import type { CaseAttachment, CasePhoto, CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { jpegBytes } from '../../e2e/fixtures/images.mjs';
 import { CaseEditor } from '../editor/CaseEditor';
-import { renderInFolder, testRoot } from '../testing';
+import { recordObjectUrls, renderInFolder, testRoot } from '../testing';
 
 const caseId = 'VSC-20260910-0001';
 const folder = `${caseId}_王小姐`;
@@ -95,16 +95,7 @@ async function savedElsewhere(storage: WatchedStorage) {
 let made: { url: string; blob: Blob }[];
 let released: string[];
 beforeEach(() => {
-  made = [];
-  released = [];
-  URL.createObjectURL = (blob: Blob) => {
-    const url = `blob:test/${made.length + 1}`;
-    made.push({ url, blob });
-    return url;
-  };
-  URL.revokeObjectURL = (url: string) => {
-    released.push(url);
-  };
+  ({ made, released } = recordObjectUrls('blob:test/'));
 });
 
 afterEach(() => {

@@ -55,6 +55,41 @@ export const caseRecord = (fields = {}) => ({
   ...fields,
 });
 
+// A draft quote of one line, with the totals the program would have stored (5 % tax).
+export function draftQuote({ title, name, quantity, unitPrice }) {
+  const subtotal = quantity * unitPrice;
+  const taxAmount = Math.round(subtotal * 0.05);
+  return {
+    id: 'q1',
+    number: `${caseId}-Q1`,
+    title,
+    status: 'draft',
+    items: [
+      {
+        id: 'line-1',
+        windowId: null,
+        name,
+        spec: '',
+        unit: '式',
+        quantity,
+        unitPrice,
+        lineTotal: subtotal,
+      },
+    ],
+    discount: 0,
+    taxRateBasisPoints: 500,
+    subtotal,
+    taxAmount,
+    total: subtotal + taxAmount,
+    validUntil: '2026-09-24',
+    paymentTerms: '',
+    notes: '',
+    signature: null,
+    createdAt: stamp,
+    updatedAt: stamp,
+  };
+}
+
 export const jsonText = (value) => `${JSON.stringify(value, null, 2)}\n`;
 export const readJson = async (file) => JSON.parse(await readFile(file, 'utf8'));
 

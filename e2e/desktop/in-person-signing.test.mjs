@@ -11,10 +11,10 @@ import {
   chooseFolder,
   click,
   customer,
+  draftQuote,
   field,
   readJson,
   recordNotices,
-  stamp,
   timeout,
   waitForNotice,
   writeSetUpFolder,
@@ -22,35 +22,12 @@ import {
 import { startHost } from './harness.mjs';
 
 const number = `${caseId}-Q1`;
-const quote = {
-  id: 'q1',
-  number,
+const quote = draftQuote({
   title: '王公館客廳窗簾',
-  status: 'draft',
-  items: [
-    {
-      id: 'i1',
-      windowId: null,
-      name: '遮光捲簾',
-      spec: '',
-      unit: '式',
-      quantity: 2,
-      unitPrice: 3000,
-      lineTotal: 6000,
-    },
-  ],
-  discount: 0,
-  taxRateBasisPoints: 500,
-  subtotal: 6000,
-  taxAmount: 300,
-  total: 6300,
-  validUntil: '2026-09-24',
-  paymentTerms: '',
-  notes: '',
-  signature: null,
-  createdAt: stamp,
-  updatedAt: stamp,
-};
+  name: '遮光捲簾',
+  quantity: 2,
+  unitPrice: 3000,
+});
 
 let host;
 before(async () => {

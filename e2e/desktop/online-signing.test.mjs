@@ -23,10 +23,10 @@ import {
   chooseFolder,
   click,
   customer,
+  draftQuote,
   jsonText,
   readJson,
   recordNotices,
-  stamp,
   waitFor,
   waitForNotice,
   writeSetUpFolder,
@@ -35,35 +35,7 @@ import { startHost } from './harness.mjs';
 
 const apiKey = 'desktop-test-key-0123456789abcdefghijklmnopq';
 const number = `${caseId}-Q1`;
-const quote = {
-  id: 'q1',
-  number,
-  title: '客廳窗簾',
-  status: 'draft',
-  items: [
-    {
-      id: 'line-1',
-      windowId: null,
-      name: '安裝費',
-      spec: '',
-      unit: '式',
-      quantity: 1,
-      unitPrice: 2000,
-      lineTotal: 2000,
-    },
-  ],
-  discount: 0,
-  taxRateBasisPoints: 500,
-  subtotal: 2000,
-  taxAmount: 100,
-  total: 2100,
-  validUntil: '2026-09-24',
-  paymentTerms: '',
-  notes: '',
-  signature: null,
-  createdAt: stamp,
-  updatedAt: stamp,
-};
+const quote = draftQuote({ title: '客廳窗簾', name: '安裝費', quantity: 1, unitPrice: 2000 });
 
 const inTable = (name) => `//table[@aria-label="報價表"]//button[normalize-space()="${name}"]`;
 

@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { WatchedStorage } from '../../app/state/testing';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
-import { renderInFolder } from '../../casework/testing';
+import { recordObjectUrls, renderInFolder } from '../../casework/testing';
 import { CaseRepository } from '../../core/repository';
 import { pngBytes } from '../../e2e/fixtures/images.mjs';
 import { builtInQuoteDefaults, type Quote } from '../quote';
@@ -60,16 +60,7 @@ const notices = () => within(screen.getByRole('list', { name: 'notices' }));
 let made: { url: string; blob: Blob }[];
 let released: string[];
 beforeEach(() => {
-  made = [];
-  released = [];
-  URL.createObjectURL = (blob: Blob) => {
-    const url = `blob:signature-${made.length + 1}`;
-    made.push({ url, blob });
-    return url;
-  };
-  URL.revokeObjectURL = (url: string) => {
-    released.push(url);
-  };
+  ({ made, released } = recordObjectUrls('blob:signature-'));
 });
 
 afterEach(() => {

@@ -1,25 +1,18 @@
 import { describe, expect, test } from 'vitest';
 import { newCaseRecord } from '../../core/builders';
-import type { CaseAttachment, CaseRecord, SignatureMethod } from '../../core/records';
+import type { CaseRecord, SignatureMethod } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { MemoryStorage } from '../../core/storage/memory-storage';
 import { upsertQuote } from '../case-quotes';
 import { newQuote } from '../new-quote';
 import { builtInQuoteDefaults, consentTerms, type Quote } from '../quote';
+import { earlierAttachment } from '../testing';
 import { signatureFileName, signedCaseFields } from './store-signature';
 
 const caseId = 'VSC-20260910-0001';
 const folder = `${caseId}_王小姐`;
 const now = '2026-09-12T03:04:05.000Z';
-const earlier: CaseAttachment = {
-  id: 'a-1',
-  relativePath: 'attachments/合約.pdf',
-  fileName: '合約.pdf',
-  mimeType: 'application/pdf',
-  size: 10,
-  note: '',
-  createdAt: '2026-09-11T00:00:00.000Z',
-};
+const earlier = earlierAttachment;
 
 // A case with two quotes, Q1 at 12,000 and Q2 at 8,000, and one earlier attachment.
 function twoQuoteCase(): { draft: CaseRecord; quotes: [Quote, Quote] } {

@@ -4,9 +4,10 @@ import type { WatchedStorage } from '../../../app/state/testing';
 import { CaseEditor } from '../../../casework/editor/CaseEditor';
 import { renderInFolder } from '../../../casework/testing';
 import { newCaseRecord } from '../../../core/builders';
-import type { CaseAttachment, CaseRecord } from '../../../core/records';
+import type { CaseRecord } from '../../../core/records';
 import { newQuote, newQuoteItem } from '../../new-quote';
 import { builtInQuoteDefaults, consentTerms, type Quote } from '../../quote';
+import { earlierAttachment } from '../../testing';
 import { computeQuoteTotals } from '../../totals';
 
 const caseId = 'VSC-20260910-0001';
@@ -28,15 +29,7 @@ function quoteOf(number: number, unitPrice: number): Quote {
 
 // Q1 (10,500 with tax) is signed while Q2 (21,000) comes after it.
 const quotes = [quoteOf(1, 10_000), quoteOf(2, 20_000)];
-const earlier: CaseAttachment = {
-  id: 'a-1',
-  relativePath: 'attachments/合約.pdf',
-  fileName: '合約.pdf',
-  mimeType: 'application/pdf',
-  size: 10,
-  note: '',
-  createdAt: '2026-09-11T00:00:00.000Z',
-};
+const earlier = earlierAttachment;
 
 // jsdom draws nothing; the web view's PNG encoder is stood in for by fixed bytes.
 beforeEach(() => {

@@ -1,6 +1,6 @@
 // The client side of the online signing service: the one place that talks to it, so that the
 // key is added to requests here and never leaves in a message.
-import type { Settings, SigningSettings } from '../../../core/records';
+import type { QuoteItem, Settings, SigningSettings } from '../../../core/records';
 import { consentTerms, type Quote, quoteDefaultsOf } from '../../quote';
 
 export type SigningMethod = 'GET' | 'POST' | 'DELETE';
@@ -101,25 +101,21 @@ export type SignRequestPayload = {
   };
   customerName: string;
   caseId: string;
-  quote: {
-    number: string;
-    title: string;
-    items: {
-      name: string;
-      spec: string;
-      unit: string;
-      quantity: number;
-      unitPrice: number;
-      lineTotal: number;
-    }[];
-    discount: number;
-    taxRateBasisPoints: number;
-    subtotal: number;
-    taxAmount: number;
-    total: number;
-    validUntil: string | null;
-    paymentTerms: string;
-    notes: string;
+  // The quote as the customer reads it: its own fields, each line reduced to what is printed.
+  quote: Pick<
+    Quote,
+    | 'number'
+    | 'title'
+    | 'discount'
+    | 'taxRateBasisPoints'
+    | 'subtotal'
+    | 'taxAmount'
+    | 'total'
+    | 'validUntil'
+    | 'paymentTerms'
+    | 'notes'
+  > & {
+    items: Pick<QuoteItem, 'name' | 'spec' | 'unit' | 'quantity' | 'unitPrice' | 'lineTotal'>[];
   };
   terms: string[];
 };
