@@ -38,12 +38,19 @@ test('a link made with the folder’s key is signed by the customer and brings t
   await page.getByRole('button', { name: /新增報價/ }).click();
   await page.getByRole('button', { name: '儲存報價' }).click();
 
-  const prompt = page.waitForEvent('dialog');
+  // Answered as it opens: the prompt may come before the click has settled, and a click
+  // awaited first would then wait on the prompt it opened.
+  const prompts: Array<{ message: string; link: string }> = [];
+  page.once('dialog', (dialog) => {
+    prompts.push({ message: dialog.message(), link: dialog.defaultValue() });
+    void dialog.dismiss();
+  });
   await quoteRow(page).getByRole('button', { name: '產生 LINE 簽署連結' }).click();
-  const dialog = await prompt;
-  expect(dialog.message()).toBe('簽署連結已建立並複製，請貼到 LINE 傳給客戶：');
-  expect(dialog.defaultValue()).toBe(`${service.url}/s/req-1`);
-  await dialog.dismiss();
+  await expect
+    .poll(() => prompts)
+    .toEqual([
+      { message: '簽署連結已建立並複製，請貼到 LINE 傳給客戶：', link: `${service.url}/s/req-1` },
+    ]);
   await expect(quoteRow(page)).toContainText('已送出');
 
   // Across origins, with the folder's key as made by the settings page, never shown whole.
