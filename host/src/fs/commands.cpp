@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "fs/descriptor.hpp"
 #include "fs/detail.hpp"
 #include "fs/utf8.hpp"
 
@@ -14,20 +15,6 @@ namespace vcm::fs {
 using detail::fail_os;
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // nullopt for anything but a regular file (links followed), so a folder or a
 // missing file reads as "nothing there" rather than as an error.

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "bridge/messages.hpp"
+#include "fs/descriptor.hpp"
 #include "fs/fs_commands.hpp"
 
 namespace vcm::media {
@@ -27,19 +28,7 @@ bridge::HttpResponse reply_text(int status, std::string text) {
   return {status, std::string(kTextType), std::move(text)};
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using fs::Descriptor;
 
 // 0 at the end, else the bytes read; a failed read is the page's 500.
 std::size_t read_some(int fd, char* buffer, std::size_t size) {
