@@ -41,6 +41,20 @@ async function openSampleCase(browser) {
   await recordNotices(browser);
 }
 
+// A started program on a set-up folder holding the sample case, open in the editor.
+async function withSampleCase(work) {
+  const host = await startHost();
+  try {
+    const folder = path.join(host.home, '案件資料');
+    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
+    await chooseFolder(host, folder);
+    await openSampleCase(host.browser);
+    await work({ browser: host.browser, folder });
+  } finally {
+    await host.stop();
+  }
+}
+
 const saveButton = (browser) => browser.$('.case-editor__actions button');
 
 async function waitForSaveLabel(browser, label) {
@@ -113,15 +127,8 @@ test('a case created in the program lands in its own folder, with its new custom
   }
 });
 
-test('a save refused after another computer wrote the case keeps my edits to apply and save', async () => {
-  const host = await startHost();
-  try {
-    const { browser, home } = host;
-    const folder = path.join(home, '案件資料');
-    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
-    await chooseFolder(host, folder);
-    await openSampleCase(browser);
-
+test('a save refused after another computer wrote the case keeps my edits to apply and save', () =>
+  withSampleCase(async ({ browser, folder }) => {
     const title = await field(browser, '案名');
     await title.setValue('王公館客廳與主臥');
     await (await field(browser, '下一步')).setValue('週五前回報價');
@@ -166,20 +173,10 @@ test('a save refused after another computer wrote the case keeps my edits to app
     assert.equal(saved.nextAction, '週五前回報價');
     assert.equal(saved.assignedTo, '阿豪');
     assert.ok(saved.updatedAt > theirs.updatedAt, `${saved.updatedAt} is not after theirs`);
-  } finally {
-    await host.stop();
-  }
-});
+  }));
 
-test('Ctrl+S in a field saves the case to disk', async () => {
-  const host = await startHost();
-  try {
-    const { browser, home } = host;
-    const folder = path.join(home, '案件資料');
-    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
-    await chooseFolder(host, folder);
-    await openSampleCase(browser);
-
+test('Ctrl+S in a field saves the case to disk', () =>
+  withSampleCase(async ({ browser, folder }) => {
     const next = await field(browser, '下一步');
     await next.setValue('約週六丈量');
     await waitForSaveLabel(browser, '儲存變更');
@@ -194,7 +191,4 @@ test('Ctrl+S in a field saves the case to disk', async () => {
     assert.equal(saved.title, storedCase.title);
     // The key did not also type an "s" into the field.
     assert.equal(await next.getValue(), '約週六丈量');
-  } finally {
-    await host.stop();
-  }
-});
+  }));
