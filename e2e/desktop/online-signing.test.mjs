@@ -141,8 +141,8 @@ test('a service that does not answer cross-origin requests is refused by the web
   try {
     await openQuotes(host, { serviceUrl: service.url, apiKey });
     await click(browser, inTable('產生 LINE 簽署連結'));
-    // The preflight passes, the reply itself carries no permission: WebKit's own message, no key.
-    await waitForNotice(browser, { kind: 'error', text: 'Load failed' });
+    // The preflight passes, the reply itself carries no permission: WebKit's own words, no key.
+    await waitForNotice(browser, { kind: 'error', text: '無法連線到簽署服務（Load failed）' });
     const stored = await readJson(
       path.join(data, 'cases', `${caseId}_${customer.name}`, 'case.json'),
     );

@@ -153,7 +153,7 @@ describe('creating a link', () => {
       '簽署服務拒絕金鑰',
     ],
     ['a reply without a link', (_req, _res, { send }) => send(200, {}), '無法建立簽署連結'],
-    ['a dropped connection', (req) => req.socket.destroy(), 'fetch failed'],
+    ['a dropped connection', (req) => req.socket.destroy(), '無法連線到簽署服務（fetch failed）'],
   ])('%s: an error notice, nothing stored, no prompt', async (_, reply, message) => {
     service.replyOnce(reply);
     const { storage } = await openTab([quote()]);

@@ -152,7 +152,7 @@ describe('callSigningService', () => {
     expect(await callSigningService(signing, '/v1/requests/req-1', 'DELETE')).toEqual({});
   });
 
-  test('a dropped connection passes the web client message, never the key', async () => {
+  test('a dropped connection is told with the web client’s message, never the key', async () => {
     service.replyOnce((req) => req.socket.destroy());
     const own = await fetch(`${service.url}/v1/requests`).then(
       () => 'answered',
@@ -163,7 +163,7 @@ describe('callSigningService', () => {
       (error: Error) => error,
     );
     expect(failure).toBeInstanceOf(Error);
-    expect((failure as Error).message).toBe(own);
+    expect((failure as Error).message).toBe(`無法連線到簽署服務（${own}）`);
     expect(String(failure)).not.toContain(apiKey);
     expect(JSON.stringify(failure)).not.toContain(apiKey);
   });
@@ -175,7 +175,7 @@ describe('callSigningService', () => {
       { ...signing, serviceUrl: `http://127.0.0.1:${port}` },
       '/v1/requests',
     ).catch((error: Error) => error);
-    expect((failure as Error).message).not.toBe('');
+    expect((failure as Error).message).toMatch(/^無法連線到簽署服務（.+）$/);
     expect(String(failure)).not.toContain(apiKey);
     service = await startSigningService();
   });

@@ -33,9 +33,12 @@ async function replyBody(response: Response): Promise<Record<string, unknown>> {
 
 // The web client's own message, less anything that could carry the key: no client is known to
 // echo request headers, but a message shown to the user is not the place to find out.
+// The web client's own words ("Failed to fetch", "Load failed") say little to the owner alone,
+// so they are kept, inside a sentence that says what could not be reached.
 function connectionMessage(error: unknown, apiKey: string): string {
-  const text = error instanceof Error ? error.message : String(error ?? '');
-  return apiKey ? text.split(apiKey).join('…') : text;
+  const raw = error instanceof Error ? error.message : String(error ?? '');
+  const text = apiKey ? raw.split(apiKey).join('…') : raw;
+  return text ? `無法連線到簽署服務（${text}）` : '無法連線到簽署服務';
 }
 
 const loopbackHosts = new Set(['127.0.0.1', 'localhost', '[::1]']);
