@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
+import type { CaseRecord } from '../core/records';
 import { App } from './App';
 import { textSizeKey } from './shell/text-size';
 import { setUpFolder, type TestWorld, testWorld } from './state/testing';
@@ -145,6 +146,29 @@ describe('the side bar', () => {
     await openFolder({}, '/?view=help');
     expect(screen.getByText(home)).toBeInTheDocument();
   });
+});
+
+test('a screen that cannot be drawn is told in its place, and the side bar still leads away', async () => {
+  const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+  // A case.json written by hand, without two of the fields every saved case has.
+  const handWritten = {
+    measurementDate: '2026-09-20',
+    nextAction: undefined,
+    assignedTo: undefined,
+  };
+  await openFolder({ cases: [handWritten as unknown as Partial<CaseRecord>] }, '/?view=schedule');
+  expect(await screen.findByRole('heading', { name: '這個畫面無法顯示' })).toBeInTheDocument();
+  expect(screen.getByRole('alert')).toHaveTextContent('資料夾裡的檔案沒有被更動');
+  expect(logged).toHaveBeenCalledWith(
+    'screen failed to draw',
+    expect.any(Error),
+    expect.any(String),
+  );
+
+  fireEvent.click(navigation().getByRole('button', { name: /^案件/ }));
+  expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
+  expect(screen.queryByText('這個畫面無法顯示')).not.toBeInTheDocument();
+  logged.mockRestore();
 });
 
 describe('text size', () => {

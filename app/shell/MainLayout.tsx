@@ -9,6 +9,7 @@ import { HelpPage } from '../help/HelpPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { useStore } from '../state/AppProvider';
 import { Notices } from './Notices';
+import { ScreenFault } from './ScreenFault';
 import { SideBar } from './SideBar';
 import { initialView, type View } from './views';
 import './shell.css';
@@ -70,13 +71,10 @@ export function MainLayout({ banner }: { banner?: ReactNode }) {
       <div className="shell__body">
         <SideBar view={view} onSelect={leaveFor} />
         <main className="shell__view">
-          {/* A new view, or another case, starts with fresh local state. */}
-          <CurrentView
-            key={view.name === 'case' ? `case:${view.caseId}` : view.name}
-            view={view}
-            onOpen={setView}
-            onGuard={onGuard}
-          />
+          {/* A new view, or another case, starts with fresh local state and no fault. */}
+          <ScreenFault key={view.name === 'case' ? `case:${view.caseId}` : view.name}>
+            <CurrentView view={view} onOpen={setView} onGuard={onGuard} />
+          </ScreenFault>
         </main>
       </div>
       <Notices />
