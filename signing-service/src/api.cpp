@@ -12,6 +12,10 @@
 namespace signing {
 namespace {
 
+constexpr std::string_view kLinkPrefix = "/s/";
+// The customer's side: a signing link's page and its signing.
+bool is_link_path(std::string_view path) { return path.starts_with(kLinkPrefix); }
+
 using nlohmann::json;
 
 HttpResponse reply(int status, const json& body) {
@@ -117,9 +121,7 @@ std::string payload_problem(const std::string& body) {
   return {};
 }
 
-std::size_t body_limit(const std::string& path) {
-  return path.rfind("/s/", 0) == 0 ? kMaxSignBody : kMaxRequestBody;
-}
+std::size_t body_limit(const std::string& path) { return is_link_path(path) ? kMaxSignBody : kMaxRequestBody; }
 
 Api::Api(Store& store, ApiOptions options, Clock clock)
     : store_(store),
@@ -144,8 +146,7 @@ HttpResponse with_cors(HttpResponse response, const std::optional<std::string>& 
 }
 
 HttpResponse too_large_refusal(const std::string& path) {
-  return refusal(413, "too_large",
-                 "request body is larger than " + std::to_string(body_limit(path) / 1024) + " KB");
+  return refusal(413, "too_large", "request body is larger than " + std::to_string(body_limit(path) / 1024) + " KB");
 }
 
 HttpResponse rate_limited() {
@@ -169,22 +170,20 @@ HttpResponse page_response(int status, std::string_view type, std::string body, 
 }
 
 // Plain spaces and the full-width one that Chinese keyboards type.
-std::string trim(const std::string& text) {
-  static const std::string ideographic = "\u3000";
-  std::size_t begin = 0, end = text.size();
-  for (bool moved = true; moved;) {
-    moved = false;
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin, moved = true;
-    if (text.compare(begin, ideographic.size(), ideographic) == 0) begin += ideographic.size(), moved = true;
+std::string trim(std::string_view text) {
+  constexpr std::string_view wide = "\u3000";
+  for (;;) {
+    if (text.starts_with(' ') || text.starts_with('\t'))
+      text.remove_prefix(1);
+    else if (text.starts_with(wide))
+      text.remove_prefix(wide.size());
+    else if (text.ends_with(' ') || text.ends_with('\t'))
+      text.remove_suffix(1);
+    else if (text.ends_with(wide))
+      text.remove_suffix(wide.size());
+    else
+      return std::string(text);
   }
-  for (bool moved = true; moved && end > begin;) {
-    moved = false;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end, moved = true;
-    if (end - begin >= ideographic.size() &&
-        text.compare(end - ideographic.size(), ideographic.size(), ideographic) == 0)
-      end -= ideographic.size(), moved = true;
-  }
-  return text.substr(begin, end - begin);
 }
 
 std::optional<std::string> from_base64(const std::string& text) {
@@ -200,8 +199,8 @@ std::optional<std::string> from_base64(const std::string& text) {
 }  // namespace
 
 HttpResponse Api::too_large(const HttpRequest& request) const {
-  return request.path.rfind("/s/", 0) == 0 ? too_large_refusal(request.path)
-                                            : with_cors(too_large_refusal(request.path), request.origin);
+  return is_link_path(request.path) ? too_large_refusal(request.path)
+                                    : with_cors(too_large_refusal(request.path), request.origin);
 }
 
 HttpResponse Api::handle(const HttpRequest& request) {
@@ -214,9 +213,8 @@ HttpResponse Api::handle(const HttpRequest& request) {
 }
 
 HttpResponse Api::route(const HttpRequest& request) {
-  static const std::string link_prefix = "/s/";
-  if (request.path.rfind(link_prefix, 0) == 0) {
-    const std::string token = request.path.substr(link_prefix.size());
+  if (is_link_path(request.path)) {
+    const std::string token = request.path.substr(kLinkPrefix.size());
     if (token.empty() || token.find('/') != std::string::npos) return refusal(404, "not_found");
     return customer(request, token);
   }

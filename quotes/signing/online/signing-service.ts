@@ -31,10 +31,9 @@ async function replyBody(response: Response): Promise<Record<string, unknown>> {
   }
 }
 
-// The web client's own message, less anything that could carry the key: no client is known to
-// echo request headers, but a message shown to the user is not the place to find out.
-// The web client's own words ("Failed to fetch", "Load failed") say little to the owner alone,
-// so they are kept, inside a sentence that says what could not be reached.
+// The web client's own words ("Failed to fetch", "Load failed") inside a sentence that says what
+// could not be reached, less anything that could carry the key: no client is known to echo
+// request headers, but a message shown to the user is not the place to find out.
 function connectionMessage(error: unknown, apiKey: string): string {
   const raw = error instanceof Error ? error.message : String(error ?? '');
   const text = apiKey ? raw.split(apiKey).join('…') : raw;
