@@ -18,6 +18,29 @@ const create = (service, key, n, options) =>
   request(service.url, 'POST', '/v1/requests', { key, body: quotePayload(n), ...options });
 const statusOf = (service, key, id) => request(service.url, 'GET', `/v1/requests/${id}`, { key });
 
+// Sends every request at once and resolves once `enough` are acknowledged (or all have settled),
+// the rest still on their way: the moment for a kill. The map, of each acknowledged request's
+// index to its reply, goes on filling until the service is gone.
+function burst(sends, isAcknowledged, enough) {
+  const acknowledged = new Map();
+  let settled = 0;
+  return new Promise((resolve) => {
+    sends.forEach((send, i) => {
+      send()
+        .then(
+          (reply) => {
+            if (isAcknowledged(reply)) acknowledged.set(i, reply);
+          },
+          () => {},
+        )
+        .finally(() => {
+          settled += 1;
+          if (acknowledged.size >= enough || settled === sends.length) resolve(acknowledged);
+        });
+    });
+  });
+}
+
 describe('signing service durability', () => {
   const folders = [];
   const running = [];
@@ -73,32 +96,17 @@ describe('signing service durability', () => {
     let service = await start(data);
 
     const agent = new http.Agent({ keepAlive: true, maxSockets: 64 });
-    const acknowledged = [];
-    let settled = 0;
-    let reachedEnough;
-    const enough = new Promise((resolve) => {
-      reachedEnough = resolve;
-    });
-    const perKey = 15;
-    const total = keys.length * perKey;
-    for (let i = 0; i < total; i++) {
-      const key = keys[i % keys.length];
-      create(service, key, i, { agent })
-        .then(
-          (reply) => {
-            if (reply.status === 201) acknowledged.push({ key, id: reply.body.id });
-          },
-          () => {},
-        )
-        .finally(() => {
-          settled += 1;
-          if (acknowledged.length >= 20 || settled === total) reachedEnough();
-        });
-    }
+    const total = keys.length * 15;
+    const keyOf = (i) => keys[i % keys.length];
+    const sends = Array.from(
+      { length: total },
+      (_, i) => () => create(service, keyOf(i), i, { agent }),
+    );
+    const replies = await burst(sends, (reply) => reply.status === 201, 20);
     // Kill while the rest are still on their way or being written.
-    await enough;
     await service.stop('SIGKILL');
     agent.destroy();
+    const acknowledged = [...replies].map(([i, reply]) => ({ key: keyOf(i), id: reply.body.id }));
     assert.ok(acknowledged.length >= 20, `only ${acknowledged.length} creates acknowledged`);
 
     service = await start(data);
@@ -131,26 +139,10 @@ describe('signing service durability', () => {
     });
 
     const agent = new http.Agent({ keepAlive: true, maxSockets: 64 });
-    const acknowledged = new Set();
-    let reachedEnough;
-    const enough = new Promise((resolve) => {
-      reachedEnough = resolve;
-    });
-    let settled = 0;
-    links.forEach((link, i) => {
-      request(service.url, 'POST', link.path, { body: signing(i), agent })
-        .then(
-          (reply) => {
-            if (reply.status === 200) acknowledged.add(i);
-          },
-          () => {},
-        )
-        .finally(() => {
-          settled += 1;
-          if (acknowledged.size >= 5 || settled === links.length) reachedEnough();
-        });
-    });
-    await enough;
+    const sends = links.map(
+      (link, i) => () => request(service.url, 'POST', link.path, { body: signing(i), agent }),
+    );
+    const acknowledged = await burst(sends, (reply) => reply.status === 200, 5);
     await service.stop('SIGKILL');
     agent.destroy();
 
