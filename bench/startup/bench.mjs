@@ -24,6 +24,7 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { homeEnv } from '../../e2e/fixtures/home-env.mjs';
 import { machineLoad, median } from '../stats.mjs';
 import { processTree, treeMemory } from './memory.mjs';
 import { ROW_STEP, startScreen, writePng } from './screen.mjs';
@@ -197,10 +198,7 @@ async function measure(contender, { saveFrame }) {
   const env = {
     ...process.env,
     DISPLAY: screen.display,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
+    ...homeEnv(home),
   };
   delete env.WAYLAND_DISPLAY;
   // Our private screen takes no cookie; an outer xvfb-run's cookie file is not ours to read when

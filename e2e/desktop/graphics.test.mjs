@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { startScreen } from '../../bench/startup/screen.mjs';
+import { homeEnv } from '../fixtures/home-env.mjs';
 import { waitFor } from './app-helpers.mjs';
 import { executable } from './harness.mjs';
 
@@ -37,10 +38,7 @@ for (const policy of ['never', 'always']) {
       env: {
         ...process.env,
         DISPLAY: screen.display,
-        HOME: home,
-        XDG_DATA_HOME: path.join(home, '.local/share'),
-        XDG_CONFIG_HOME: path.join(home, '.config'),
-        XDG_CACHE_HOME: path.join(home, '.cache'),
+        ...homeEnv(home),
         NO_AT_BRIDGE: '1',
         VOSSARA_HARDWARE_ACCELERATION: policy,
       },

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 import { freePort } from '../fixtures/free-port.mjs';
+import { homeEnv } from '../fixtures/home-env.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'vossara-case-manager');
@@ -62,10 +63,7 @@ export async function startHost({ home: givenHome } = {}) {
   await mkdir(data, { recursive: true });
   const env = {
     ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
+    ...homeEnv(home),
     NO_AT_BRIDGE: '1',
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
