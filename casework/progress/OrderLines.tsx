@@ -192,7 +192,7 @@ function Card(props: LineProps) {
   const { line, code, curtain, remove } = props;
   const pair = (children: ReactNode) => <div className="progress-card__pair">{children}</div>;
   return (
-    <li className="progress-card">
+    <li className="ui-card progress-card">
       <div className="progress-card__head">
         <span className="progress-lines__code">{code}</span>
         {curtain ? (
