@@ -10,7 +10,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['{app,core,quotes,casework}/**/*.test.{ts,tsx}'],
+    include: ['{app,casework,quotes,ui,state,platform,core}/**/*.test.{ts,tsx}'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['./app/test-setup.ts'],
     reporters: ['default', 'json'],

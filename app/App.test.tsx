@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord } from '../core/records';
+import { setUpFolder, type TestWorld, testWorld } from '../state/testing';
 import { App } from './App';
 import { textSizeKey } from './shell/text-size';
-import { setUpFolder, type TestWorld, testWorld } from './state/testing';
 import { APP_VERSION } from './version';
 
 const home = '/home/me/案件';

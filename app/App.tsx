@@ -1,11 +1,11 @@
 import { useLayoutEffect } from 'react';
+import { AppProvider, useStore } from '../state/AppProvider';
+import type { AppEnvironment } from '../state/app-store';
 import { MissingFolder } from './setup/MissingFolder';
 import { SetupWizard } from './setup/SetupWizard';
 import { MainLayout } from './shell/MainLayout';
 import { Notices } from './shell/Notices';
 import { applyTextSize, readTextSize } from './shell/text-size';
-import { AppProvider, useStore } from './state/AppProvider';
-import type { AppEnvironment } from './state/app-store';
 import './shell/shell.css';
 
 function Frame() {

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
-import './styles/tokens.css';
+import '../ui/tokens.css';
 
 const container = document.getElementById('root');
 if (!container) throw new Error('找不到 #root 元素');

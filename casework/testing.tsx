@@ -2,8 +2,8 @@
 // main window would once the folder has opened.
 import { render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { AppProvider, useStore } from '../app/state/AppProvider';
-import { setUpFolder, type TestWorld, testWorld, type WatchedStorage } from '../app/state/testing';
+import { AppProvider, useStore } from '../state/AppProvider';
+import { setUpFolder, type TestWorld, testWorld, type WatchedStorage } from '../state/testing';
 
 export const testRoot = '/home/me/案件';
 

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
+import { mergeCatalogue } from '../core/catalogue';
 import { CatalogueBrowser } from './CatalogueBrowser';
-import { mergeCatalogue } from './catalogue';
 import type { OrderLibraryItem } from './order-library';
 import { syntheticCatalogue } from './synthetic-catalogue';
 

@@ -1,6 +1,6 @@
 import { useId, useMemo, useState } from 'react';
-import { Button } from '../app/ui';
-import { classNames } from '../app/ui/class-names';
+import { Button } from '../ui';
+import { classNames } from '../ui/class-names';
 import {
   blockCaption,
   brandGroups,

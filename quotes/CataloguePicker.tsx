@@ -1,5 +1,5 @@
 import { memo, useId, useMemo, useState } from 'react';
-import { Button, Field, TextInput } from '../app/ui';
+import { Button, Field, TextInput } from '../ui';
 import { CatalogueBrowser } from './CatalogueBrowser';
 import { listPriceText } from './catalogue-groups';
 import type { OrderLibraryItem } from './order-library';

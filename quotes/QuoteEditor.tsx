@@ -1,5 +1,5 @@
 import { type ComponentPropsWithRef, memo, useCallback, useEffect, useId, useState } from 'react';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../app/ui';
+import { Button, Dialog, Field, Select, TextArea, TextInput } from '../ui';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
 import { pickerCandidates } from './picker-search';

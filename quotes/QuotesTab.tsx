@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { useStore } from '../app/state/AppProvider';
-import { Badge, Button, EmptyState, shortDate } from '../app/ui';
 import type { CaseTabProps } from '../casework/editor/tab-props';
 import { caseQuotes } from '../core/records';
+import { useStore } from '../state/AppProvider';
+import { Badge, Button, EmptyState, shortDate } from '../ui';
 import { setQuoteStatus, upsertQuote } from './case-quotes';
 import { newQuote } from './new-quote';
 import { QuoteEditor } from './QuoteEditor';

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { mergeCatalogue } from './catalogue';
+import { mergeCatalogue } from '../core/catalogue';
 import {
   blockCaption,
   brandGroups,

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { catalogueToLibraryItem, mergeCatalogue } from './catalogue';
-import { catalogueRows } from './catalogue-data';
+import { catalogueToLibraryItem, mergeCatalogue } from '../core/catalogue';
+import { catalogueRows } from '../core/catalogue-data';
 import type { OrderLibraryItem } from './order-library';
 import { normaliseQuery, pickerCandidates, pickerNotice, searchPicker } from './picker-search';
 import { syntheticCatalogue } from './synthetic-catalogue';

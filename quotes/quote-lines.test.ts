@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { newCaseWindow } from '../core/builders';
-import { catalogueToLibraryItem } from './catalogue';
-import { catalogueRows } from './catalogue-data';
+import { catalogueToLibraryItem } from '../core/catalogue';
+import { catalogueRows } from '../core/catalogue-data';
 import { newQuoteItem, windowQuoteItem } from './new-quote';
 import type { OrderLibraryItem } from './order-library';
 import type { Quote, QuoteItem } from './quote';

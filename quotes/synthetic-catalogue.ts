@@ -1,6 +1,6 @@
 // A made-up catalogue with the published shape of the supplier data (brands, categories, row and
 // line counts, price ranges), for tests that need volume. Not product data.
-import type { CatalogueItem } from './catalogue';
+import type { CatalogueItem } from '../core/catalogue';
 
 type Section = {
   brand: string;

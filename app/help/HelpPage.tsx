@@ -1,7 +1,7 @@
 import type { MouseEvent, ReactNode } from 'react';
-import { openExternal } from '../platform/opener';
-import { Button } from '../ui/Button';
-import { Selectable } from '../ui/Selectable';
+import { openExternal } from '../../platform/opener';
+import { Button } from '../../ui/Button';
+import { Selectable } from '../../ui/Selectable';
 import { APP_VERSION } from '../version';
 import { supportContacts } from './support-contacts';
 import './help.css';

@@ -3,8 +3,8 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { renderInFolder, testRoot } from '../../casework/testing';
 import type { Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import type { WatchedStorage } from '../../state/testing';
 import { MainLayout } from '../shell/MainLayout';
-import type { WatchedStorage } from '../state/testing';
 import { SettingsPage } from './SettingsPage';
 import { defaultSigningServiceUrl } from './signing-service';
 

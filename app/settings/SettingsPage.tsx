@@ -2,11 +2,11 @@ import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { type CaseStatus, caseStatuses, caseStatusLabels, type Settings } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { quoteDefaultsOf } from '../../quotes/quote';
+import { useStore } from '../../state/AppProvider';
+import { Button, Field, KeptEditsBar, Select, Selectable, TextArea, TextInput } from '../../ui';
 import { LogoChooser } from '../setup/LogoPicker';
 import { listFromText } from '../setup/wizard-rules';
 import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
-import { useStore } from '../state/AppProvider';
-import { Button, Field, KeptEditsBar, Select, Selectable, TextArea, TextInput } from '../ui';
 import {
   applyKeptSettings,
   cleanSettingsPrefix,

@@ -1,5 +1,5 @@
 import { type ChangeEvent, useEffect, useState } from 'react';
-import { Button } from '../ui';
+import { Button } from '../../ui';
 
 // A picked PNG with its preview; the preview's address lives exactly as long as the pick.
 export function LogoPicker({

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
+import { setUpFolder, testWorld } from '../../state/testing';
 import { App } from '../App';
-import { setUpFolder, testWorld } from '../state/testing';
 
 const nas = '/mnt/nas/案件';
 const message = `找不到資料夾 ${nas}：網路磁碟或雲端硬碟可能尚未連線。`;

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { useStore } from '../state/AppProvider';
-import { Button, Selectable } from '../ui';
+import { useStore } from '../../state/AppProvider';
+import { Button, Selectable } from '../../ui';
 import './setup.css';
 
 // Shown instead of the wizard when the folder asked for is not there: a network drive that is

@@ -1,9 +1,9 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { StorageError } from '../../core/storage/folder-storage';
-import { AppProvider, useStore } from '../state/AppProvider';
-import { browserTestRoot } from '../state/app-store';
-import { type TestWorld, testWorld, WatchedStorage } from '../state/testing';
+import { AppProvider, useStore } from '../../state/AppProvider';
+import { browserTestRoot } from '../../state/app-store';
+import { type TestWorld, testWorld, WatchedStorage } from '../../state/testing';
 import { SetupWizard } from './SetupWizard';
 
 const home = '/home/me/案件';

@@ -2,8 +2,8 @@ import { Fragment, useState } from 'react';
 import { type CaseStatus, caseStatuses, caseStatusLabels } from '../../core/records';
 import { isMobileDevice } from '../../core/storage/data-folder';
 import { industryTemplates, templateFor } from '../../core/templates';
-import { useStore } from '../state/AppProvider';
-import { Button, Field, Selectable, TextArea, TextInput } from '../ui';
+import { useStore } from '../../state/AppProvider';
+import { Button, Field, Selectable, TextArea, TextInput } from '../../ui';
 import { LogoPicker } from './LogoPicker';
 import {
   cleanPrefix,

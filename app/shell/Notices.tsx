@@ -1,4 +1,4 @@
-import { useStore } from '../state/AppProvider';
+import { useStore } from '../../state/AppProvider';
 
 // Over everything, but clicks pass through: a notice never stands in the way.
 export function Notices() {

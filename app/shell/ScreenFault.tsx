@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { Button, EmptyState } from '../ui';
+import { Button, EmptyState } from '../../ui';
 
 type State = { error: unknown };
 

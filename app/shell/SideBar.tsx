@@ -1,4 +1,4 @@
-import { useStore } from '../state/AppProvider';
+import { useStore } from '../../state/AppProvider';
 import { APP_VERSION } from '../version';
 import { isCurrent, navigationButtons } from './navigation';
 import type { View } from './views';

@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import type { CaseRecord, Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import type { WatchedStorage } from '../../state/testing';
 import { renderInFolder } from '../testing';
 import { CaseList, rowsAtOnce } from './CaseList';
 

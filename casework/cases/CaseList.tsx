@@ -9,12 +9,12 @@ import {
   useRef,
   useState,
 } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Badge, Button, EmptyState, ShortDate, TextInput } from '../../app/ui';
-import { classNames } from '../../app/ui/class-names';
 import type { CaseRecord, Settings } from '../../core/records';
 import type { CaseEntry } from '../../core/repository';
 import { statusLabel } from '../../core/workflow';
+import { useStore } from '../../state/AppProvider';
+import { Badge, Button, EmptyState, ShortDate, TextInput } from '../../ui';
+import { classNames } from '../../ui/class-names';
 import {
   type BoardColumn,
   boardColumns,

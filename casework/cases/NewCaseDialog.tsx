@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog, Field, Select, TextInput } from '../../app/ui';
 import { newCustomer } from '../../core/builders';
 import type { Customer } from '../../core/records';
 import { templateFor } from '../../core/templates';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog, Field, Select, TextInput } from '../../ui';
 
 const newChoice = 'new';
 

@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog, Field, TextArea, TextInput } from '../../app/ui';
-import { useDialogForm } from '../../app/ui/use-dialog-form';
 import type { Customer } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog, Field, TextArea, TextInput } from '../../ui';
+import { useDialogForm } from '../../ui/use-dialog-form';
 import { customerToSave, editableCopy, hasName } from './customer-search';
 
 type TextField = 'name' | 'phone' | 'lineName' | 'email' | 'address' | 'source' | 'note';

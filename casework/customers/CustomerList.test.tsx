@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
-import { testWorld, WatchedStorage } from '../../app/state/testing';
 import { newCustomer } from '../../core/builders';
 import type { Customer } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { StorageError } from '../../core/storage/folder-storage';
+import { testWorld, WatchedStorage } from '../../state/testing';
 import { renderInFolder } from '../testing';
 import { CustomerList } from './CustomerList';
 

@@ -1,8 +1,8 @@
 import { useMemo, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, EmptyState, ShortDate, TextInput } from '../../app/ui';
 import { newCustomer } from '../../core/builders';
 import type { Customer } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Button, EmptyState, ShortDate, TextInput } from '../../ui';
 import { CustomerEditor } from './CustomerEditor';
 import { casesByCustomer, filterCustomers } from './customer-search';
 import './customers.css';

@@ -1,5 +1,5 @@
-import { useStore } from '../../app/state/AppProvider';
-import { Field, Select, shortDate, TextInput } from '../../app/ui';
+import { useStore } from '../../state/AppProvider';
+import { Field, Select, shortDate, TextInput } from '../../ui';
 import { unknownCustomer } from '../customer-name';
 import type { CaseTabProps } from './tab-props';
 

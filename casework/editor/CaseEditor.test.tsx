@@ -1,9 +1,9 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import { newSettings } from '../../core/builders';
 import type { CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import type { WatchedStorage } from '../../state/testing';
 import { renderInFolder } from '../testing';
 import { CaseEditor } from './CaseEditor';
 

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, EmptyState, KeptEditsBar, Select } from '../../app/ui';
 import { type CaseRecord, type CaseStatus, caseStatuses } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { applyStatus, statusLabel } from '../../core/workflow';
+import { useStore } from '../../state/AppProvider';
+import { Button, EmptyState, KeptEditsBar, Select } from '../../ui';
 import { findCustomer, unknownCustomer } from '../customer-name';
 import { ConflictCopyBar } from './ConflictCopyBar';
 import {

@@ -1,9 +1,9 @@
 import { useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog } from '../../app/ui';
 import type { CaseRecord } from '../../core/records';
 import { type ConflictCopy, describeConflictCopy } from '../../core/sync-conflicts';
 import { templateFor } from '../../core/templates';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog } from '../../ui';
 import { copyDifferences } from './case-draft';
 import { caseFieldLabel } from './case-fields';
 import { shownValue } from './conflict-values';

@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Selectable } from '../../app/ui';
 import type { CaseRecord } from '../../core/records';
 import { type ConflictCopy, describeConflictCopy } from '../../core/sync-conflicts';
+import { useStore } from '../../state/AppProvider';
+import { Button, Selectable } from '../../ui';
 import { ConflictCompareDialog } from './ConflictCompareDialog';
 
 export type ConflictCopyBarProps = {
@@ -63,11 +63,7 @@ export function ConflictCopyBar({ folder, conflicts, stored, onApply }: Conflict
   const bars = conflicts.map((copy) => {
     const told = describeConflictCopy(copy);
     return (
-      <section
-        key={copy.fileName}
-        className="ui-kept-bar"
-        aria-label={`衝突副本 ${copy.fileName}`}
-      >
+      <section key={copy.fileName} className="ui-kept-bar" aria-label={`衝突副本 ${copy.fileName}`}>
         <div>
           <p>
             這個案件同步時有兩個版本衝突，其中一個被另存成衝突副本

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog, Selectable } from '../../app/ui';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog, Selectable } from '../../ui';
 
 export function DeleteCaseDialog({
   caseId,

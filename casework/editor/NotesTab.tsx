@@ -1,4 +1,4 @@
-import { Button, Field, TextArea } from '../../app/ui';
+import { Button, Field, TextArea } from '../../ui';
 import type { CaseTabProps } from './tab-props';
 
 export function NotesTab({ draft, patch, onDelete }: CaseTabProps & { onDelete: () => void }) {

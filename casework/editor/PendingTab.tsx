@@ -1,4 +1,4 @@
-import { EmptyState } from '../../app/ui';
+import { EmptyState } from '../../ui';
 
 // Stands in for a tab whose screen comes later, so that the tab never leads nowhere.
 export function PendingTab({ title }: { title: string }) {

@@ -1,11 +1,11 @@
 import { useId, useState } from 'react';
-import { caseFilePath } from '../../app/platform/case-files';
-import { isDesktop } from '../../app/platform/host';
-import { openPath } from '../../app/platform/opener';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog, EmptyState, Selectable, shortDate } from '../../app/ui';
 import type { CaseAttachment } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
+import { caseFilePath } from '../../platform/case-files';
+import { isDesktop } from '../../platform/host';
+import { openPath } from '../../platform/opener';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog, EmptyState, Selectable, shortDate } from '../../ui';
 import { FilePicker } from './FilePicker';
 import { sizeInKb } from './file-rules';
 

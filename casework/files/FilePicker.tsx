@@ -1,5 +1,5 @@
 import type { ChangeEvent } from 'react';
-import { classNames } from '../../app/ui/class-names';
+import { classNames } from '../../ui/class-names';
 
 // A button-looking label over a hidden file input: the native button speaks the browser's
 // language, ours the user's. Emptied after each use, so the same file can be chosen again.

@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import { newCaseWindow } from '../../core/builders';
 import type { CaseAttachment, CasePhoto, CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { jpegBytes } from '../../e2e/fixtures/images.mjs';
+import type { WatchedStorage } from '../../state/testing';
 import { CaseEditor } from '../editor/CaseEditor';
 import { recordObjectUrls, renderInFolder, testRoot } from '../testing';
 

@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
 import { type CaseRecord, nowStamp, type PhotoCategory } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
 import type { CaseTabProps } from '../editor/tab-props';
 import { AttachmentsSection } from './AttachmentsSection';
 import {

@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { Dialog } from '../../app/ui';
+import { Dialog } from '../../ui';
 
 // One photo at full size. Unlike a form's dialog there is nothing here to lose, so Esc and a
 // click on the picture close it as well.

@@ -1,5 +1,4 @@
 import { useId, useState } from 'react';
-import { Button, EmptyState, Field, Select } from '../../app/ui';
 import {
   type CasePhoto,
   type CaseWindow,
@@ -9,6 +8,7 @@ import {
 } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
 import type { IndustryTemplate } from '../../core/templates';
+import { Button, EmptyState, Field, Select } from '../../ui';
 import { FilePicker } from './FilePicker';
 import { itemChoiceLabel, type PlacedPhoto, placedPhotos } from './file-rules';
 import { PhotoViewer } from './PhotoViewer';

@@ -4,10 +4,10 @@
 // read and shown through object addresses, each released once its photo leaves the set or the
 // tab closes.
 import { useEffect, useRef, useState } from 'react';
-import { caseFileAddress } from '../../app/platform/case-files';
-import { isDesktop } from '../../app/platform/host';
 import type { CasePhoto } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
+import { caseFileAddress } from '../../platform/case-files';
+import { isDesktop } from '../../platform/host';
 
 // About twice a grid cell's width on a wide window: sharp on a high-density screen, and a case
 // with sixty phone photos holds sixty small pictures rather than sixty 12-megapixel ones.

@@ -1,5 +1,4 @@
 import { useId, useState } from 'react';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
 import {
   type CaseWindow,
   type CurtainType,
@@ -16,6 +15,7 @@ import {
   windowTypes,
 } from '../../core/records';
 import type { IndustryTemplate } from '../../core/templates';
+import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../ui';
 import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
 import { type NumberField, numberTexts, withNumbers } from './item-rules';
 import './items.css';

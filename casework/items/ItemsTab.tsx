@@ -1,11 +1,11 @@
 import { useState } from 'react';
-import { Button, EmptyState } from '../../app/ui';
 import {
   type CaseWindow,
   curtainTypeLabels,
   noCurtainTypeCell,
   windowTypeLabels,
 } from '../../core/records';
+import { Button, EmptyState } from '../../ui';
 import type { CaseTabProps } from '../editor/tab-props';
 import { ItemForm } from './ItemForm';
 import {

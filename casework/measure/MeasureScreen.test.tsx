@@ -1,11 +1,11 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import { newCaseWindow } from '../../core/builders';
 import { newOrderItem } from '../../core/order-items';
 import type { CasePhoto, CaseRecord, CaseWindow, Customer } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { jpegBytes } from '../../e2e/fixtures/images.mjs';
+import type { WatchedStorage } from '../../state/testing';
 import { renderInFolder } from '../testing';
 import { MeasureScreen } from './MeasureScreen';
 

@@ -1,9 +1,9 @@
 import { useRef, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Field, Select } from '../../app/ui';
 import { newCaseWindow } from '../../core/builders';
 import { reconcileOrderItems } from '../../core/order-items';
 import { type CasePhoto, type CaseWindow, nowStamp } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Field, Select } from '../../ui';
 import { newPhoto } from '../files/file-rules';
 import { removeItem } from '../items/item-rules';
 import { MeasuredList } from './MeasuredList';

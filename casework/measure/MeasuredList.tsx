@@ -1,7 +1,7 @@
 import { useId } from 'react';
-import { Button } from '../../app/ui';
-import { classNames } from '../../app/ui/class-names';
 import type { CaseWindow } from '../../core/records';
+import { Button } from '../../ui';
+import { classNames } from '../../ui/class-names';
 import { measuredRowDetail, measuredRowTitle, measuredTotals } from './measure-rules';
 
 export function MeasuredList({

@@ -1,5 +1,4 @@
 import { useId } from 'react';
-import { Button, Field, Select, TextArea, TextInput } from '../../app/ui';
 import {
   type CurtainType,
   curtainTypeLabels,
@@ -14,6 +13,7 @@ import {
   windowTypeLabels,
   windowTypes,
 } from '../../core/records';
+import { Button, Field, Select, TextArea, TextInput } from '../../ui';
 import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
 import { type MeasurementInput, roomSuggestions, type SizeUnit, unitWords } from './measure-rules';
 import { PhotoPicker } from './PhotoPicker';

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Field, TextInput } from '../../app/ui';
 import { newCustomer } from '../../core/builders';
+import { useStore } from '../../state/AppProvider';
+import { Button, Field, TextInput } from '../../ui';
 
 // Opens a case for the house being measured when none was made beforehand.
 export function OnSiteCaseForm({

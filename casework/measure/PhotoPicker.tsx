@@ -1,5 +1,5 @@
 import type { ChangeEvent } from 'react';
-import { classNames } from '../../app/ui/class-names';
+import { classNames } from '../../ui/class-names';
 
 // A button-looking label over a hidden file input, so the button speaks the user's language.
 // Emptied after each use, so the same photo can be chosen again after it was removed.

@@ -1,5 +1,4 @@
 import type { ReactNode } from 'react';
-import { Badge, Button, EmptyState, Select, ShortDate, TextInput } from '../../app/ui';
 import {
   type CaseWindow,
   type OrderLibraryItem,
@@ -7,6 +6,7 @@ import {
   type WindowOrderItem,
 } from '../../core/records';
 import type { IndustryTemplate } from '../../core/templates';
+import { Badge, Button, EmptyState, Select, ShortDate, TextInput } from '../../ui';
 import {
   chooseLibraryItem,
   type LineMark,

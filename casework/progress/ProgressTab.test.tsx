@@ -1,11 +1,11 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import { newCaseWindow } from '../../core/builders';
 import { expandOrderItems } from '../../core/order-items';
 import type { CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { newLibraryItem } from '../../quotes/library/library-rules';
+import type { WatchedStorage } from '../../state/testing';
 import { CaseEditor } from '../editor/CaseEditor';
 import { renderInFolder } from '../testing';
 

@@ -1,5 +1,3 @@
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Field, Select, TextArea, TextInput, useMediaQuery } from '../../app/ui';
 import {
   type CaseRecord,
   type FactoryOrderStatus,
@@ -12,6 +10,8 @@ import {
   measurementStatuses,
   measurementStatusLabels,
 } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Button, Field, Select, TextArea, TextInput, useMediaQuery } from '../../ui';
 import { AssigneeInput as ListOrTextInput } from '../editor/BasicTab';
 import type { CaseTabProps } from '../editor/tab-props';
 import { type AppointmentKind, exportAppointment } from './export-appointment';

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import type { CaseRecord } from '../../core/records';
+import type { WatchedStorage } from '../../state/testing';
 import { renderInFolder, testRoot } from '../testing';
 import { ScheduleScreen } from './ScheduleScreen';
 

@@ -1,7 +1,7 @@
 import { useId, useMemo, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Badge, Button, EmptyState } from '../../app/ui';
 import { templateFor } from '../../core/templates';
+import { useStore } from '../../state/AppProvider';
+import { Badge, Button, EmptyState } from '../../ui';
 import { appointmentLabel } from './appointments';
 import { exportCalendar } from './export-calendar';
 import { localDateText, rowDateText, type ScheduleRow, scheduleOf } from './schedule';

@@ -1,9 +1,10 @@
 // Hands appointments to the system calendar: on the desktop a file in the case folder opened
 // with its default application, elsewhere a download.
-import { caseFilePath } from '../../app/platform/case-files';
-import { isDesktop } from '../../app/platform/host';
-import { openPath } from '../../app/platform/opener';
+
 import type { CaseRepository } from '../../core/repository';
+import { caseFilePath } from '../../platform/case-files';
+import { isDesktop } from '../../platform/host';
+import { openPath } from '../../platform/opener';
 import type { AppointmentEvent } from './appointments';
 import { buildCalendarText } from './calendar-text';
 

@@ -1,14 +1,15 @@
 // The page's storage and repository code, bundled on its own so that desktop
 // tests and benchmarks can run it inside the real program.
-export { loadFolder } from '../../app/state/load-folder';
+
 export { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
+export { mergeCatalogue } from '../../core/catalogue';
 export { expandOrderItems } from '../../core/order-items';
 export { CaseRepository, toJsonText } from '../../core/repository';
 export { MemoryStorage } from '../../core/storage/memory-storage';
 export { NativeStorage } from '../../core/storage/native-storage';
 export { upsertQuote } from '../../quotes/case-quotes';
-export { mergeCatalogue } from '../../quotes/catalogue';
 export { brandGroups, categoryOf, groupInOrder, splitSeries } from '../../quotes/catalogue-groups';
 export { newQuote } from '../../quotes/new-quote';
 export { builtInQuoteDefaults } from '../../quotes/quote';
 export { syntheticCatalogue } from '../../quotes/synthetic-catalogue';
+export { loadFolder } from '../../state/load-folder';

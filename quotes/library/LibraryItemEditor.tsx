@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../app/ui';
-import { useDialogForm } from '../../app/ui/use-dialog-form';
 import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../ui';
+import { useDialogForm } from '../../ui/use-dialog-form';
 import {
   editableLibraryCopy,
   editorTitle,

@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, test } from 'vitest';
-import { testWorld, WatchedStorage } from '../../app/state/testing';
 import { renderInFolder } from '../../casework/testing';
+import { catalogueStamp, catalogueToLibraryItem } from '../../core/catalogue';
+import { catalogueRows } from '../../core/catalogue-data';
 import type { OrderLibraryItem } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { StorageError } from '../../core/storage/folder-storage';
-import { catalogueStamp, catalogueToLibraryItem } from '../catalogue';
-import { catalogueRows } from '../catalogue-data';
+import { testWorld, WatchedStorage } from '../../state/testing';
 import { OrderLibraryScreen } from './OrderLibraryScreen';
 
 const stamp = '2026-09-01T02:00:00.000Z';

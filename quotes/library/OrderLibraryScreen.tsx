@@ -1,9 +1,9 @@
 import { type ReactNode, useMemo, useState } from 'react';
-import { useStore } from '../../app/state/AppProvider';
-import { Badge, Button, EmptyState, Select, TextInput } from '../../app/ui';
+import { catalogueRows } from '../../core/catalogue-data';
 import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
+import { useStore } from '../../state/AppProvider';
+import { Badge, Button, EmptyState, Select, TextInput } from '../../ui';
 import { CatalogueBrowser } from '../CatalogueBrowser';
-import { catalogueRows } from '../catalogue-data';
 import { LibraryItemEditor } from './LibraryItemEditor';
 import {
   type CategoryChoice,

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
+import { catalogueStamp, catalogueToLibraryItem, mergeCatalogue } from '../../core/catalogue';
+import { catalogueRows } from '../../core/catalogue-data';
 import type { OrderLibraryItem } from '../../core/records';
-import { catalogueStamp, catalogueToLibraryItem, mergeCatalogue } from '../catalogue';
-import { catalogueRows } from '../catalogue-data';
 import {
   editableLibraryCopy,
   editorTitle,

@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../app/state/testing';
 import { CaseEditor } from '../../casework/editor/CaseEditor';
 import { recordObjectUrls, renderInFolder } from '../../casework/testing';
 import { CaseRepository } from '../../core/repository';
 import { pngBytes } from '../../e2e/fixtures/images.mjs';
+import type { WatchedStorage } from '../../state/testing';
 import { builtInQuoteDefaults, type Quote } from '../quote';
 import { testQuote } from '../testing';
 

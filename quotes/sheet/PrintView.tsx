@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { printPage } from '../../app/platform/print';
-import { useStore } from '../../app/state/AppProvider';
-import { Button } from '../../app/ui';
 import type { CaseRecord } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
+import { printPage } from '../../platform/print';
+import { useStore } from '../../state/AppProvider';
+import { Button } from '../../ui';
 import { type Quote, quoteDefaultsOf } from '../quote';
 import { QuoteSheet } from './QuoteSheet';
 

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { shortDate } from '../../app/ui';
 import type { CaseRecord, QuoteDefaults } from '../../core/records';
+import { shortDate } from '../../ui';
 import type { Quote } from '../quote';
 import { formatMoney } from '../totals';
 import { mmToPx, paginateSheet, type SheetHeights, type SheetPage } from './sheet-pages';

@@ -1,5 +1,6 @@
 // The signature pad and sending the signature; everything else on the page is plain HTML.
 (() => {
+  // biome-ignore lint/suspicious/noRedundantUseStrict: loaded as a classic script, not a module
   'use strict';
   const form = document.getElementById('sign');
   if (!form) return;
@@ -16,7 +17,7 @@
   let last = null;
 
   // The drawing surface has the screen's pixel density, so the signature stays sharp.
-  function fit() {
+  function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.round(canvas.clientWidth * ratio);
     const height = Math.round(canvas.clientHeight * ratio);
@@ -100,14 +101,15 @@
   });
   name.addEventListener('input', update);
   for (const term of terms) term.addEventListener('change', update);
-  window.addEventListener('resize', fit);
+  window.addEventListener('resize', fitCanvas);
 
   function pictureBase64() {
     return new Promise((resolve, reject) => {
       canvas.toBlob((blob) => {
         if (!blob) return reject(new Error('no picture'));
         const reader = new FileReader();
-        reader.onload = () => resolve(String(reader.result).slice(String(reader.result).indexOf(',') + 1));
+        reader.onload = () =>
+          resolve(String(reader.result).slice(String(reader.result).indexOf(',') + 1));
         reader.onerror = () => reject(reader.error);
         reader.readAsDataURL(blob);
       }, 'image/png');
@@ -151,6 +153,6 @@
     update();
   });
 
-  fit();
+  fitCanvas();
   update();
 })();

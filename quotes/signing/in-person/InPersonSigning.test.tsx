@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../../app/state/testing';
 import { CaseEditor } from '../../../casework/editor/CaseEditor';
 import { renderInFolder } from '../../../casework/testing';
 import { newCaseRecord } from '../../../core/builders';
 import type { CaseRecord } from '../../../core/records';
+import type { WatchedStorage } from '../../../state/testing';
 import { newQuote, newQuoteItem } from '../../new-quote';
 import { builtInQuoteDefaults, consentTerms, type Quote } from '../../quote';
 import { earlierAttachment } from '../../testing';

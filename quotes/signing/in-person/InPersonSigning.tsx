@@ -1,7 +1,7 @@
 import { useRef } from 'react';
-import { useStore } from '../../../app/state/AppProvider';
 import type { CaseTabProps } from '../../../casework/editor/tab-props';
 import { nowStamp } from '../../../core/records';
+import { useStore } from '../../../state/AppProvider';
 import { consentTerms, type Quote } from '../../quote';
 import { signatureFileName, signedCaseFields } from '../store-signature';
 import { type CanvasToPng, InPersonSigningDialog } from './InPersonSigningDialog';

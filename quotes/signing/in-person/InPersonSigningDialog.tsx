@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { Button, Dialog, Field, TextInput } from '../../../app/ui';
+import { Button, Dialog, Field, TextInput } from '../../../ui';
 import { consentTerms, type Quote } from '../../quote';
 import { formatMoney } from '../../totals';
 import { SignaturePad } from './SignaturePad';

@@ -1,5 +1,5 @@
 import { type PointerEvent, type RefObject, useEffect, useRef } from 'react';
-import { Button } from '../../../app/ui';
+import { Button } from '../../../ui';
 
 export type SignaturePadProps = {
   canvasRef: RefObject<HTMLCanvasElement | null>;

@@ -2,7 +2,6 @@
 // on 127.0.0.1 (jsdom has no fetch of its own; Node's is used, as in the other tests of the page).
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { WatchedStorage } from '../../../app/state/testing';
 import { CaseEditor } from '../../../casework/editor/CaseEditor';
 import { renderInFolder } from '../../../casework/testing';
 import type { CaseRecord } from '../../../core/records';
@@ -12,6 +11,7 @@ import {
   type SigningService,
   startSigningService,
 } from '../../../e2e/fixtures/signing-service.mjs';
+import type { WatchedStorage } from '../../../state/testing';
 import { newQuoteItem } from '../../new-quote';
 import { consentTerms, type Quote, type SignRequestStatus } from '../../quote';
 import { computeQuoteTotals } from '../../totals';

@@ -1,9 +1,9 @@
 // The four online-signing actions of the quotes tab. Each call of the service ends in an
 // immediate save of the case, so what the service holds and what the folder records stay close.
 import { useRef, useState } from 'react';
-import { useStore } from '../../../app/state/AppProvider';
 import type { CaseTabProps } from '../../../casework/editor/tab-props';
 import { caseQuotes, nowStamp } from '../../../core/records';
+import { useStore } from '../../../state/AppProvider';
 import type { Quote } from '../../quote';
 import type { QuoteAction } from '../../quote-actions';
 import { signatureFileName, signedCaseFields } from '../store-signature';

@@ -1,9 +1,9 @@
 // Everything the screens show of one data folder, read in one go after every change.
-import type { Customer, Settings } from '../../core/records';
-import type { CaseEntry, CaseRepository } from '../../core/repository';
-import type { ConflictCopy } from '../../core/sync-conflicts';
-import { type CatalogueItem, orderLibraryFor } from '../../quotes/catalogue';
-import type { OrderLibraryItem } from '../../quotes/order-library';
+
+import { type CatalogueItem, orderLibraryFor } from '../core/catalogue';
+import type { Customer, OrderLibraryItem, Settings } from '../core/records';
+import type { CaseEntry, CaseRepository } from '../core/repository';
+import type { ConflictCopy } from '../core/sync-conflicts';
 
 export type FolderData = {
   settings: Settings | null;

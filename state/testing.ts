@@ -1,10 +1,10 @@
 // Stand-ins for the host and the browser, for the tests of the state and the screens.
 import { vi } from 'vitest';
-import { newCaseRecord, newCustomer } from '../../core/builders';
-import type { CaseRecord } from '../../core/records';
-import { CaseRepository } from '../../core/repository';
-import { MemoryStorage } from '../../core/storage/memory-storage';
-import { catalogueRows } from '../../quotes/catalogue-data';
+import { newCaseRecord, newCustomer } from '../core/builders';
+import { catalogueRows } from '../core/catalogue-data';
+import type { CaseRecord } from '../core/records';
+import { CaseRepository } from '../core/repository';
+import { MemoryStorage } from '../core/storage/memory-storage';
 import type { AppEnvironment } from './app-store';
 
 // Records every change, so a test can tell that a failed step wrote nothing.

@@ -1,22 +1,18 @@
 // The page's one shared state: which folder is open, what it holds, and every change to it.
 // No React here; AppProvider subscribes to it.
-import { newCaseRecord } from '../../core/builders';
-import { seedDemo } from '../../core/demo';
+import { newCaseRecord } from '../core/builders';
+import type { CatalogueItem } from '../core/catalogue';
+import { seedDemo } from '../core/demo';
+import type { OrderLibraryItem } from '../core/records';
 import {
   type CaseRecord,
   type Customer,
   type Industry,
   nowStamp,
   type Settings,
-} from '../../core/records';
-import { type CaseEntry, CaseRepository } from '../../core/repository';
-import {
-  type FolderStorage,
-  isStorageError,
-  StorageError,
-} from '../../core/storage/folder-storage';
-import type { CatalogueItem } from '../../quotes/catalogue';
-import type { OrderLibraryItem } from '../../quotes/order-library';
+} from '../core/records';
+import { type CaseEntry, CaseRepository } from '../core/repository';
+import { type FolderStorage, isStorageError, StorageError } from '../core/storage/folder-storage';
 import { type FolderData, loadFolder } from './load-folder';
 
 export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';

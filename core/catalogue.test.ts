@@ -1,5 +1,4 @@
 import { describe, expect, test } from 'vitest';
-import type { Settings } from '../core/records';
 import {
   type CatalogueItem,
   catalogueToLibraryItem,
@@ -7,7 +6,7 @@ import {
   orderLibraryFor,
 } from './catalogue';
 import { catalogueRows } from './catalogue-data';
-import type { OrderLibraryItem } from './order-library';
+import type { OrderLibraryItem, Settings } from './records';
 
 const r711: CatalogueItem = {
   id: 'material-8c63c76a37f03bac3a7345d8',

@@ -1,6 +1,5 @@
 // The built-in supplier catalogue and how its rows join the order library.
-import type { Settings } from '../core/records';
-import type { OrderLibraryItem } from './order-library';
+import type { OrderLibraryItem, Settings } from './records';
 
 export type CatalogueItem = {
   id: string;

@@ -1,13 +1,14 @@
 // The real world as the application state sees it: the host when present, the browser otherwise.
+
+import { catalogueRows } from '../core/catalogue-data';
 import {
   isMobileDevice,
   pickDataFolder,
   readRememberedDataFolder,
   rememberDataFolder,
-} from '../../core/storage/data-folder';
-import { MemoryStorage } from '../../core/storage/memory-storage';
-import { NativeStorage } from '../../core/storage/native-storage';
-import { catalogueRows } from '../../quotes/catalogue-data';
+} from '../core/storage/data-folder';
+import { MemoryStorage } from '../core/storage/memory-storage';
+import { NativeStorage } from '../core/storage/native-storage';
 import { invoke, isDesktop } from '../platform/host';
 import type { AppEnvironment } from './app-store';
 

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { newCustomer } from '../../core/builders';
-import { CaseRepository } from '../../core/repository';
-import { StorageError } from '../../core/storage/folder-storage';
-import { catalogueRows } from '../../quotes/catalogue-data';
-import type { OrderLibraryItem } from '../../quotes/order-library';
+import { newCustomer } from '../core/builders';
+import { catalogueRows } from '../core/catalogue-data';
+import type { OrderLibraryItem } from '../core/records';
+import { CaseRepository } from '../core/repository';
+import { StorageError } from '../core/storage/folder-storage';
 import { type AppEnvironment, AppStore, browserTestRoot, demoRoot } from './app-store';
 import { setUpFolder, type TestWorld, testWorld } from './testing';
 
