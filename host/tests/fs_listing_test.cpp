@@ -79,12 +79,13 @@ TEST(ListingNames, InvalidUtf8NameGetsReplacementCharacter) {
 }
 
 TEST(ListingErrors, UnreadableFolderGivesSystemText) {
-  if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
-  TempFolder tmp;
-  sfs::create_directory(tmp / "locked");
-  sfs::permissions(tmp / "locked", sfs::perms::none);
-  EXPECT_EQ(failure_text([&] { fs::list_files(tmp.str(), "locked"); }), "Permission denied (os error 13)");
-  EXPECT_EQ(failure_text([&] { fs::list_dirs(tmp.str(), "locked"); }), "Permission denied (os error 13)");
+  as_unprivileged_user([] {
+    TempFolder tmp;
+    sfs::create_directory(tmp / "locked");
+    sfs::permissions(tmp / "locked", sfs::perms::none);
+    EXPECT_EQ(failure_text([&] { fs::list_files(tmp.str(), "locked"); }), "Permission denied (os error 13)");
+    EXPECT_EQ(failure_text([&] { fs::list_dirs(tmp.str(), "locked"); }), "Permission denied (os error 13)");
+  });
 }
 
 }  // namespace

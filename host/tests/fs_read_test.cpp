@@ -120,11 +120,12 @@ TEST(Exists, ReportsAnyKindOfEntryFollowingLinks) {
 }
 
 TEST(Read, UnreadableFileGivesSystemText) {
-  if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
-  TempFolder tmp;
-  put_file(tmp / "secret.txt", "x");
-  sfs::permissions(tmp / "secret.txt", sfs::perms::none);
-  EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "secret.txt"); }), "Permission denied (os error 13)");
+  as_unprivileged_user([] {
+    TempFolder tmp;
+    put_file(tmp / "secret.txt", "x");
+    sfs::permissions(tmp / "secret.txt", sfs::perms::none);
+    EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "secret.txt"); }), "Permission denied (os error 13)");
+  });
 }
 
 }  // namespace

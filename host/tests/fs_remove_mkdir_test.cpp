@@ -90,12 +90,13 @@ TEST(Remove, DataFolderThatIsALinkIsRefusedToo) {
 }
 
 TEST(Remove, FailureGivesSystemText) {
-  if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
-  TempFolder tmp;
-  put_file(tmp / "locked/a.txt", "x");
-  sfs::permissions(tmp / "locked", sfs::perms(0555));
-  EXPECT_EQ(failure_text([&] { fs::remove(tmp.str(), "locked/a.txt"); }), "Permission denied (os error 13)");
-  EXPECT_TRUE(sfs::exists(tmp / "locked/a.txt"));
+  as_unprivileged_user([] {
+    TempFolder tmp;
+    put_file(tmp / "locked/a.txt", "x");
+    sfs::permissions(tmp / "locked", sfs::perms(0555));
+    EXPECT_EQ(failure_text([&] { fs::remove(tmp.str(), "locked/a.txt"); }), "Permission denied (os error 13)");
+    EXPECT_TRUE(sfs::exists(tmp / "locked/a.txt"));
+  });
 }
 
 TEST(MakeDir, CreatesAncestorsAndAcceptsExistingFolder) {

@@ -199,14 +199,15 @@ TEST(WriteFailure, FileInPlaceOfParentFolder) {
 }
 
 TEST(WriteFailure, ReadOnlyFolderKeepsOldFile) {
-  if (running_as_root()) GTEST_SKIP() << "permission bits do not bind root";
-  TempFolder tmp;
-  put_file(tmp / "locked/case.json", "old");
-  sfs::permissions(tmp / "locked", sfs::perms(0555));
-  EXPECT_EQ(failure_text([&] { fs::write_text(tmp.str(), "locked/case.json", "new"); }),
-            "Permission denied (os error 13)");
-  EXPECT_EQ(file_content(tmp / "locked/case.json"), "old");
-  EXPECT_EQ(all_names(tmp / "locked"), std::set<std::string>{"case.json"});
+  as_unprivileged_user([] {
+    TempFolder tmp;
+    put_file(tmp / "locked/case.json", "old");
+    sfs::permissions(tmp / "locked", sfs::perms(0555));
+    EXPECT_EQ(failure_text([&] { fs::write_text(tmp.str(), "locked/case.json", "new"); }),
+              "Permission denied (os error 13)");
+    EXPECT_EQ(file_content(tmp / "locked/case.json"), "old");
+    EXPECT_EQ(all_names(tmp / "locked"), std::set<std::string>{"case.json"});
+  });
 }
 
 }  // namespace

@@ -3,12 +3,20 @@
 // Real temporary folders and small file helpers shared by the tests.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,6 +135,40 @@ inline void set_age(const sfs::path& entry, long seconds_ago) {
     throw std::runtime_error("cannot date " + entry.string());
 }
 
-inline bool running_as_root() { return ::geteuid() == 0; }
+// Permission bits do not bind root, and the setup runs the tests as root: there the
+// check runs in a child that has dropped to the unprivileged "nobody" (uid and gid
+// 65534) and makes its own folders, its failures reported by its exit status.
+// Anyone else runs it in place.
+template <class F>
+void as_unprivileged_user(F&& check) {
+  if (::geteuid() != 0) {
+    check();
+    return;
+  }
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1) << "fork failed";
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    int status = 2;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() == kNobody) {
+      try {
+        check();
+        status = ::testing::Test::HasFailure() ? 1 : 0;
+      } catch (const std::exception& e) {
+        std::printf("unexpected exception: %s\n", e.what());
+        status = 1;
+      }
+    } else {
+      std::printf("could not drop to uid %u: %s\n", kNobody, std::strerror(errno));
+    }
+    std::fflush(stdout);
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged check ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged check failed (its failures are printed above)";
+}
 
 }  // namespace vcm::testing
