@@ -74,6 +74,23 @@ describe('mergeKeptEdits', () => {
     expect(mergeKeptEdits(base, mine, theirs).merged).toEqual({ a: 5, c: 3 });
   });
 
+  test.each([
+    {
+      what: "another computer's first quote on a case",
+      mine: edit(started, { title: '王宅（改）' }),
+      theirs: theirSave(started, { quotes: [{ id: 'q1' }] } as Partial<CaseRecord>),
+    },
+    {
+      what: 'a field this program does not know',
+      mine: edit(started, { budget: 1 }),
+      theirs: theirSave(started, { signing: { apiKey: 'k' } } as Partial<CaseRecord>),
+    },
+  ])('a field only the newer version has is kept: $what', ({ mine, theirs }) => {
+    const { merged, changedByBoth } = mergeKeptEdits(started, mine, theirs, ['updatedAt']);
+    expect(merged).toEqual({ ...mine, ...theirs, title: mine.title, budget: mine.budget });
+    expect(changedByBoth).toEqual([]);
+  });
+
   describe('lists merge item by item', () => {
     test.each([
       {
@@ -84,6 +101,7 @@ describe('mergeKeptEdits', () => {
           { id: 'w1', widthCm: 300, heightCm: 0 },
           { id: 'w2', widthCm: 0, heightCm: 150 },
         ],
+        clashes: [],
       },
       {
         what: 'both changed other fields of the same window',
@@ -93,6 +111,17 @@ describe('mergeKeptEdits', () => {
           { id: 'w1', widthCm: 300, heightCm: 150 },
           { id: 'w2', widthCm: 0, heightCm: 0 },
         ],
+        clashes: [],
+      },
+      {
+        what: 'both changed the same size of the same window: mine, named',
+        mine: editWindow(started, 'w1', { widthCm: 300 }),
+        theirs: editWindow(started, 'w1', { widthCm: 280 }),
+        expected: [
+          { id: 'w1', widthCm: 300, heightCm: 0 },
+          { id: 'w2', widthCm: 0, heightCm: 0 },
+        ],
+        clashes: ['windows'],
       },
       {
         what: 'I added a window, they added another',
@@ -108,12 +137,21 @@ describe('mergeKeptEdits', () => {
           { id: 'theirs', widthCm: 0, heightCm: 0 },
           { id: 'mine', widthCm: 0, heightCm: 0 },
         ],
+        clashes: [],
       },
       {
         what: 'I deleted a window they did not touch',
         mine: edit(started, { windows: started.windows.slice(1) }),
         theirs: editWindow(started, 'w2', { heightCm: 150 }),
         expected: [{ id: 'w2', widthCm: 0, heightCm: 150 }],
+        clashes: [],
+      },
+      {
+        what: 'I deleted a window they changed: it stays deleted, named',
+        mine: edit(started, { windows: started.windows.slice(1) }),
+        theirs: editWindow(started, 'w1', { heightCm: 150 }),
+        expected: [{ id: 'w2', widthCm: 0, heightCm: 0 }],
+        clashes: ['windows'],
       },
       {
         what: 'they deleted a window I changed: mine comes back',
@@ -123,18 +161,21 @@ describe('mergeKeptEdits', () => {
           { id: 'w2', widthCm: 0, heightCm: 0 },
           { id: 'w1', widthCm: 300, heightCm: 0 },
         ],
+        clashes: [],
       },
       {
         what: 'they deleted a window I left alone',
         mine: edit(started, { title: 'x' }),
         theirs: edit(started, { windows: started.windows.slice(1) }),
         expected: [{ id: 'w2', widthCm: 0, heightCm: 0 }],
+        clashes: [],
       },
-    ])('$what', ({ mine, theirs, expected }) => {
-      const { merged } = mergeKeptEdits(started, mine, theirs, ['updatedAt']);
+    ])('$what', ({ mine, theirs, expected, clashes }) => {
+      const { merged, changedByBoth } = mergeKeptEdits(started, mine, theirs, ['updatedAt']);
       expect(
         merged.windows.map(({ id, widthCm, heightCm }) => ({ id, widthCm, heightCm })),
       ).toEqual(expected);
+      expect(changedByBoth).toEqual(clashes);
     });
 
     test('order lines worked on elsewhere survive my change of another window', () => {

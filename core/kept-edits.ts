@@ -25,43 +25,55 @@ type Identified = Json & { id: string };
 const isIdentifiedList = (value: unknown): value is Identified[] =>
   Array.isArray(value) && value.every((item) => isPlainObject(item) && typeof item.id === 'string');
 
-function mergeValue(base: unknown, mine: unknown, theirs: unknown): unknown {
+// Set when the merge had to choose between two changes: both sides changed one value in their
+// own ways (mine is kept), or I deleted an item the other side changed (it stays deleted).
+type Clash = { found: boolean };
+
+function mergeValue(base: unknown, mine: unknown, theirs: unknown, clash: Clash): unknown {
   if (sameValue(mine, base)) return theirs;
   if (sameValue(theirs, base) || sameValue(mine, theirs)) return mine;
   if (isIdentifiedList(mine) && isIdentifiedList(theirs)) {
-    return mergeLists(isIdentifiedList(base) ? base : [], mine, theirs);
+    return mergeLists(isIdentifiedList(base) ? base : [], mine, theirs, clash);
   }
   if (isPlainObject(base) && isPlainObject(mine) && isPlainObject(theirs)) {
-    return mergeObjects(base, mine, theirs);
+    return mergeObjects(base, mine, theirs, clash);
   }
+  clash.found = true;
   return mine;
 }
 
-function mergeObjects(
-  base: Json,
-  mine: Json,
-  theirs: Json,
-  keepTheirs: ReadonlySet<string> = new Set(),
-): Json {
+// Keys of both sides: a field only the newer version has (another computer's first quote,
+// settings it switched on) is as much part of the result as one only I added.
+const keysOf = (mine: Json, theirs: Json) => new Set([...Object.keys(theirs), ...Object.keys(mine)]);
+
+function mergeObjects(base: Json, mine: Json, theirs: Json, clash: Clash): Json {
   const merged: Json = {};
-  for (const key of new Set([...Object.keys(theirs), ...Object.keys(mine)])) {
-    const value = keepTheirs.has(key) ? theirs[key] : mergeValue(base[key], mine[key], theirs[key]);
+  for (const key of keysOf(mine, theirs)) {
+    const value = mergeValue(base[key], mine[key], theirs[key], clash);
     if (value !== undefined) merged[key] = value;
   }
   return merged;
 }
 
 // Items are matched by id and keep the newer version's order; items I added go at the end.
-// An item I deleted stays deleted; one I changed that the other side deleted comes back.
-function mergeLists(base: Identified[], mine: Identified[], theirs: Identified[]): Identified[] {
+// An item I deleted stays deleted (a clash when the other side changed it meanwhile); one I
+// changed that the other side deleted comes back.
+function mergeLists(
+  base: Identified[],
+  mine: Identified[],
+  theirs: Identified[],
+  clash: Clash,
+): Identified[] {
   const baseById = new Map(base.map((item) => [item.id, item]));
   const mineById = new Map(mine.map((item) => [item.id, item]));
   const theirIds = new Set(theirs.map((item) => item.id));
   const merged: Identified[] = [];
   for (const item of theirs) {
     const my = mineById.get(item.id);
-    if (my) merged.push(mergeValue(baseById.get(item.id), my, item) as Identified);
-    else if (!baseById.has(item.id)) merged.push(item);
+    const original = baseById.get(item.id);
+    if (my) merged.push(mergeValue(original, my, item, clash) as Identified);
+    else if (!original) merged.push(item);
+    else if (!sameValue(item, original)) clash.found = true;
   }
   for (const item of mine) {
     if (theirIds.has(item.id)) continue;
@@ -73,7 +85,8 @@ function mergeLists(base: Identified[], mine: Identified[], theirs: Identified[]
 
 export type KeptEditsMerge<T> = {
   merged: T;
-  // Top-level fields that both sides changed, each in its own way; my version is the one laid over.
+  // Top-level fields where the merge had to choose: both sides changed a value differently (mine
+  // is the one laid over), or I deleted an item of the field's list that the other side changed.
   changedByBoth: (keyof T & string)[];
 };
 
@@ -86,15 +99,15 @@ export function mergeKeptEdits<T extends object>(
 ): KeptEditsMerge<T> {
   const [b, m, t] = [base, mine, theirs] as unknown as [Json, Json, Json];
   const kept = new Set<string>(keepTheirs);
-  const merged = mergeObjects(b, m, t, kept) as T;
-  const changedByBoth = [...new Set([...Object.keys(t), ...Object.keys(m)])].filter(
-    (key) =>
-      !kept.has(key) &&
-      !sameValue(m[key], b[key]) &&
-      !sameValue(t[key], b[key]) &&
-      !sameValue(m[key], t[key]),
-  ) as (keyof T & string)[];
-  return { merged, changedByBoth };
+  const merged: Json = {};
+  const changedByBoth: (keyof T & string)[] = [];
+  for (const key of keysOf(m, t)) {
+    const clash = { found: false };
+    const value = kept.has(key) ? t[key] : mergeValue(b[key], m[key], t[key], clash);
+    if (value !== undefined) merged[key] = value;
+    if (clash.found) changedByBoth.push(key as keyof T & string);
+  }
+  return { merged: merged as T, changedByBoth };
 }
 
 // A working copy with edits set aside when a newer stored version arrived.
