@@ -1,6 +1,10 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+// Tests run in Taipei, where the users are: on a machine in UTC, a slip between local and UTC
+// dates would otherwise go unseen (07:00 in Taipei is still the day before in UTC).
+process.env.TZ = 'Asia/Taipei';
+
 export default defineConfig({
   plugins: [react()],
   build: {
@@ -13,6 +17,9 @@ export default defineConfig({
     include: ['{app,casework,quotes,ui,state,platform,core}/**/*.test.{ts,tsx}'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['./app/test-setup.ts'],
+    // Above the waits of findBy and waitFor (app/test-setup.ts), so that a slow wait fails as
+    // the state it waited for, not as a test out of time.
+    testTimeout: 30000,
     reporters: ['default', 'json'],
     outputFile: { json: 'test-results/unit.json' },
   },

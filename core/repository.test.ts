@@ -541,6 +541,23 @@ describe('cases', () => {
     expect(await repository.loadCase('VSC-20260910-0001')).toBeNull();
   });
 
+  test('of two folders for one number, the first in listing order is the case', async () => {
+    const { storage, repository } = setup();
+    await storage.writeText('cases/VSC-20260910-0001_王小姐/case.json', '{}');
+    await storage.writeText(
+      'cases/VSC-20260910-0001_林先生/case.json',
+      toJsonText(caseRecord({ id: 'VSC-20260910-0001' })),
+    );
+    expect(await storage.listDirs('cases')).toEqual([
+      'VSC-20260910-0001_林先生',
+      'VSC-20260910-0001_王小姐',
+    ]);
+    expect(await repository.findCaseFolder('VSC-20260910-0001')).toBe('VSC-20260910-0001_林先生');
+    expect((await repository.loadCase('VSC-20260910-0001'))?.folder).toBe(
+      'VSC-20260910-0001_林先生',
+    );
+  });
+
   test.each([
     [[], 'VSC-20260919-0001'],
     [['VSC-20260910-0001_王小姐', 'VSC-20260910-0007'], 'VSC-20260919-0008'],
@@ -553,6 +570,12 @@ describe('cases', () => {
     const { storage, repository } = setup();
     for (const folder of folders) await storage.mkdir(`cases/${folder}`);
     expect(await repository.nextCaseId('VSC', new Date(2026, 8, 19, 23, 30))).toBe(expected);
+  });
+
+  test("the number's date is the local one: at 07:00 in Taipei, still the 18th in UTC", async () => {
+    const { repository } = setup();
+    const morning = new Date('2026-09-19T07:00:00+08:00');
+    expect(await repository.nextCaseId('VSC', morning)).toBe('VSC-20260919-0001');
   });
 
   test('a new case is filed under its number and the cleaned customer name', async () => {
@@ -623,6 +646,11 @@ describe('caseFolderName', () => {
       `${id}_一二三四五六七八九十甲乙丙丁戊己庚辛壬癸`,
     ],
     ['𠀀'.repeat(21), `${id}_${'𠀀'.repeat(20)}`],
+    // Cut after cleaning: the spaces do not count toward the twenty.
+    [
+      '王 小 姐 一 二 三 四 五 六 七 八 九 十 甲 乙 丙 丁 戊 己 庚 辛',
+      `${id}_王小姐一二三四五六七八九十甲乙丙丁戊己庚`,
+    ],
   ])('%j gives %s', (name, folder) => {
     expect(caseFolderName(id, name)).toBe(folder);
   });

@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { newCaseRecord, newCaseWindow } from '../core/builders';
 import type { CaseWindow, QuoteDefaults } from '../core/records';
 import { newQuote, newQuoteItem, validUntilFrom, windowQuoteItem } from './new-quote';
@@ -8,16 +8,6 @@ const curtainWindow = (fields: Partial<CaseWindow> = {}) =>
   newCaseWindow({ code: 'W01', room: '客廳', ...fields });
 
 const at = new Date('2026-09-10T02:00:00.000Z');
-
-// Run in Taipei, where the users are, so that a slip into local dates shows.
-const zone = process.env.TZ;
-beforeAll(() => {
-  process.env.TZ = 'Asia/Taipei';
-});
-afterAll(() => {
-  if (zone === undefined) delete process.env.TZ;
-  else process.env.TZ = zone;
-});
 
 describe('newQuoteItem', () => {
   test('gives a fresh line with its defaults', () => {

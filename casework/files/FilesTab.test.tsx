@@ -78,8 +78,7 @@ const grid = () => screen.getByRole('list', { name: '照片' });
 const tiles = () => within(grid()).getAllByRole('listitem');
 const attachmentRows = () =>
   within(screen.getByRole('list', { name: '附件清單' })).getAllByRole('listitem');
-const idle = () =>
-  waitFor(() => expect(screen.getByLabelText('＋ 加入附件')).toBeEnabled(), { timeout: 3000 });
+const idle = () => waitFor(() => expect(screen.getByLabelText('＋ 加入附件')).toBeEnabled());
 const saveButton = () => screen.getByRole('button', { name: /^(儲存變更|已儲存)$/ });
 
 // Another computer saves the case after this one opened it.

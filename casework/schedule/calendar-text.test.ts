@@ -151,6 +151,13 @@ describe('buildCalendarText', () => {
     expect(lines.some((line) => line.includes('TZID=Asia/Taipei:'))).toBe(false);
   });
 
+  test('the stamp is in UTC: at 07:00 in Taipei it is still the day before', () => {
+    const morning = new Date('2026-09-19T07:00:00+08:00');
+    expect(linesOf(buildCalendarText([event()], undefined, morning))).toContain(
+      'DTSTAMP:20260918T230000Z',
+    );
+  });
+
   test('events keep their order; an empty location or description is left out', () => {
     const text = buildCalendarText(
       [

@@ -84,5 +84,8 @@ describe('dates', () => {
   test('today is the local calendar date', () => {
     expect(localDateText(new Date(2026, 0, 5, 23, 59))).toBe('2026-01-05');
     expect(localDateText(new Date(2026, 11, 31, 0, 0))).toBe('2026-12-31');
+    // 07:00 in Taipei, where the tests run, is still the day before in UTC.
+    expect(localDateText(new Date('2026-09-19T07:00:00+08:00'))).toBe('2026-09-19');
+    expect(localDateText(new Date('2027-01-01T07:00:00+08:00'))).toBe('2027-01-01');
   });
 });

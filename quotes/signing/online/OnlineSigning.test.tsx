@@ -103,7 +103,7 @@ const row = () => {
 const button = (name: string) => within(row()).getByRole('button', { name });
 // Looked up afresh each time: the notice list is drawn anew when the folder reloads after a save.
 const findNotice = (text: string) =>
-  screen.findByText(text, { selector: '[aria-label="notices"] > li' }, { timeout: 4000 });
+  screen.findByText(text, { selector: '[aria-label="notices"] > li' });
 
 describe('creating a link', () => {
   test('posts the quote, stores the request as pending and hands out the link', async () => {
