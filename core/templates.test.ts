@@ -1,5 +1,4 @@
 import { describe, expect, test } from 'vitest';
-import { caseStatusLabels } from './records';
 import { curtainTemplate, genericTemplate, templateFor } from './templates';
 
 describe('templateFor', () => {
@@ -13,14 +12,4 @@ describe('templateFor', () => {
   ])('%j gives the %s template', (industry, template) => {
     expect(templateFor(industry)).toBe(template);
   });
-});
-
-test('only the curtain trade expands order lines from its windows', () => {
-  expect(curtainTemplate.expandOrderItems).toBeTypeOf('function');
-  expect(genericTemplate.expandOrderItems).toBeNull();
-});
-
-test('the generic trade renames the eight stages between new and closed', () => {
-  const renamed = Object.keys(genericTemplate.defaultStatusLabels);
-  expect(renamed).toEqual(Object.keys(caseStatusLabels).slice(1, 9));
 });

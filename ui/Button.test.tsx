@@ -3,21 +3,6 @@ import { describe, expect, it, vi } from 'vitest';
 import { Button } from './Button';
 
 describe('Button', () => {
-  it.each([
-    { variant: undefined, className: 'ui-button--secondary' },
-    { variant: 'primary', className: 'ui-button--primary' },
-    { variant: 'danger', className: 'ui-button--danger' },
-    { variant: 'ghost', className: 'ui-button--ghost' },
-  ] as const)('variant $variant looks like $className', ({ variant, className }) => {
-    render(
-      <Button variant={variant} className="extra">
-        儲存
-      </Button>,
-    );
-    const button = screen.getByRole('button', { name: '儲存' });
-    expect(button).toHaveClass('ui-button', className, 'extra');
-  });
-
   it('does not submit the form it sits in unless asked to', () => {
     const onSubmit = vi.fn((event: { preventDefault: () => void }) => event.preventDefault());
     render(

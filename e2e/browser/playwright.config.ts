@@ -3,6 +3,9 @@ import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, devices } from '@playwright/test';
 
+// The test code reckons dates in the same zone as the page: Taipei, where the users are.
+process.env.TZ = 'Asia/Taipei';
+
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const port = Number(process.env.BROWSER_E2E_PORT ?? 4319);
 

@@ -10,6 +10,10 @@ import { remote } from 'webdriverio';
 import { freePort } from '../fixtures/free-port.mjs';
 import { homeEnv } from '../fixtures/home-env.mjs';
 
+// The program and the tests reckon dates in Taipei time, where the users are: on a machine in
+// UTC a slip between local and UTC dates would go unseen. Set before anything reads the clock.
+process.env.TZ = 'Asia/Taipei';
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'vossara-case-manager');
 

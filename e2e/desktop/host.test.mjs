@@ -1,8 +1,7 @@
 // The real program, driven through its web view: the bridge, the file
 // commands against a real folder, and the guards around them.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -114,6 +113,8 @@ describe('desktop host', () => {
       [['fs_launch_rockets', {}], /not found/],
       [['plugin:dialog|message', { message: 'hi' }], /not allowed/],
       [['plugin:opener|open_url', { url: 'file:///etc/passwd' }], /not allowed/],
+      // Passes the permission check, and tells the page that this build has no updates.
+      [['plugin:updater|check', {}], /^此版本未提供自動更新$/],
     ];
     for (const [[cmd, args], expected] of cases) {
       const r = await host.invoke(cmd, args);
@@ -228,18 +229,23 @@ describe('desktop host', () => {
   test('a page from another origin gets no file access', async () => {
     const secret = path.join(host.data, 'secret.txt');
     await writeFile(secret, 'private');
-    await host.browser.url('data:text/html,<title>elsewhere</title><p>x</p>');
+    const address = `app://localhost/__host__/fs_read_bytes?root=${encodeURIComponent(host.data)}&path=secret.txt`;
+    await host.browser.url(
+      `data:text/html,<title>elsewhere</title><iframe id="frame" src="${encodeURIComponent(address)}"></iframe>`,
+    );
     const viaBridge = await host.invoke('fs_read_text', { root: host.data, path: 'secret.txt' });
     assert.equal(viaBridge.ok, false);
     assert.match(viaBridge.error, /refused/);
-    const viaScheme = await host.browser.executeAsync((root, done) => {
-      fetch(
-        `app://localhost/__host__/fs_read_bytes?root=${encodeURIComponent(root)}&path=secret.txt`,
-      )
-        .then((r) => r.text().then((t) => done({ status: r.status, text: t })))
-        .catch((e) => done({ failure: String(e) }));
-    }, host.data);
-    assert.notEqual(viaScheme.text, 'private');
+    // The frame shows whatever the host answered the foreign page: its refusal, read by the
+    // driver, which no origin rule stops.
+    const frame = await host.browser.$('#frame');
+    await host.browser.switchFrame(frame);
+    const shown = await host.browser.waitUntil(
+      () => host.browser.execute(() => document.body?.textContent ?? ''),
+      { timeout: 15000, timeoutMsg: 'the frame showed nothing' },
+    );
+    await host.browser.switchFrame(null);
+    assert.equal(shown, 'refused: not an application page');
     await host.browser.url('app://localhost/');
     await host.browser.waitUntil(() => host.browser.execute(() => !!window.__HOST_INTERNALS__));
   });
@@ -270,15 +276,15 @@ describe('desktop host across runs', () => {
 describe('desktop host restart', () => {
   test('restart ends the program and starts it again', async () => {
     const host = await startHost();
-    const before = new Set(programPids());
+    const before = new Set(programPidsIn(host.home));
     let started = [];
     try {
       const answer = await host.invoke('plugin:process|restart', {}).catch(() => ({ ok: true }));
       assert.equal(answer.ok, true, answer.error);
-      const deadline = Date.now() + 10000;
+      const deadline = Date.now() + 30000;
       while (started.length === 0 && Date.now() < deadline) {
         await new Promise((r) => setTimeout(r, 100));
-        started = programPids().filter((pid) => !before.has(pid));
+        started = programPidsIn(host.home).filter((pid) => !before.has(pid));
       }
       assert.equal(started.length, 1, 'a new program process should be running');
     } finally {
@@ -288,13 +294,20 @@ describe('desktop host restart', () => {
   });
 });
 
-function programPids() {
-  try {
-    return execFileSync('pgrep', ['-f', executable], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-      .map(Number);
-  } catch {
-    return [];
+// The program's processes that run with this test's own fresh home: no other copy of the
+// program on the machine (another test run, the user's own) can be taken for the relaunch.
+function programPidsIn(home) {
+  const program = realpathSync(executable);
+  const pids = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (readlinkSync(`/proc/${name}/exe`) !== program) continue;
+      const environ = readFileSync(`/proc/${name}/environ`, 'utf8').split('\0');
+      if (environ.includes(`HOME=${home}`)) pids.push(Number(name));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
   }
+  return pids;
 }

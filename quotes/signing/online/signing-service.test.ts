@@ -1,13 +1,24 @@
 // @vitest-environment node
 // Node's own fetch against a real server: jsdom adds nothing here, and the client must work with
 // the platform's fetch as it is, not with a stand-in.
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { existsSync } from 'node:fs';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
 import type { QuoteDefaults, SigningSettings } from '../../../core/records';
 import { pngBytes } from '../../../e2e/fixtures/images.mjs';
 import {
   type SigningService,
   startSigningService,
 } from '../../../e2e/fixtures/signing-service.mjs';
+import {
+  addKey,
+  newDataFolder,
+  newKey,
+  type RunningService,
+  removeDataFolder,
+  request,
+  serviceExecutable,
+  startService,
+} from '../../../e2e/service/harness.mjs';
 import { newQuoteItem } from '../../new-quote';
 import { consentTerms, type Quote } from '../../quote';
 import { computeQuoteTotals } from '../../totals';
@@ -193,6 +204,66 @@ describe('callSigningService', () => {
     expect(String(failure)).not.toContain(apiKey);
   });
 });
+
+// The service's own refusals, from the real program (built by `make build`): the client must read
+// them as the service words them, not only as the stand-in above does.
+describe.skipIf(!existsSync(serviceExecutable))(
+  'callSigningService against the real service',
+  () => {
+    let real: RunningService;
+    let admitted: SigningSettings;
+    beforeAll(async () => {
+      const data = await newDataFolder();
+      admitted = { serviceUrl: '', apiKey: newKey() };
+      await addKey(data, admitted.apiKey);
+      real = await startService({ data });
+      admitted.serviceUrl = real.url;
+    });
+    afterAll(async () => {
+      await real?.stop();
+      if (real) await removeDataFolder(real.data);
+    });
+
+    const createRequest = () =>
+      callSigningService(
+        admitted,
+        '/v1/requests',
+        'POST',
+        signRequestPayload({ companyName: '沃莎設計' }, 'VSC-1', '王小姐', quote()),
+      );
+
+    test.each<[string, () => Promise<unknown>, string]>([
+      [
+        'a key the service never admitted (401)',
+        () => callSigningService({ ...admitted, apiKey: newKey() }, '/v1/requests', 'POST', {}),
+        '簽署服務拒絕金鑰',
+      ],
+      [
+        'a request it does not know (404)',
+        () => callSigningService(admitted, '/v1/requests/no-such-request'),
+        '找不到簽署請求',
+      ],
+      [
+        'revoking a request the customer has signed (409)',
+        async () => {
+          const created = await createRequest();
+          const signed = await request(real.url, 'POST', new URL(String(created.url)).pathname, {
+            body: {
+              signerName: '王小姐',
+              acceptedTerms: consentTerms,
+              signaturePng: pngBytes(60, 20, { alpha: true }).toString('base64'),
+            },
+          });
+          expect(signed.status).toBe(200);
+          return callSigningService(admitted, `/v1/requests/${created.id}`, 'DELETE');
+        },
+        '已簽署，無法撤銷',
+      ],
+    ])('%s fails with its message', async (_, call, message) => {
+      await expect(call()).rejects.toMatchObject({ message });
+    });
+  },
+);
 
 describe('signRequestPayload', () => {
   test('sends its keys in the documented order; lines keep only what the customer sees', async () => {
