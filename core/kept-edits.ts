@@ -44,7 +44,8 @@ function mergeValue(base: unknown, mine: unknown, theirs: unknown, clash: Clash)
 
 // Keys of both sides: a field only the newer version has (another computer's first quote,
 // settings it switched on) is as much part of the result as one only I added.
-const keysOf = (mine: Json, theirs: Json) => new Set([...Object.keys(theirs), ...Object.keys(mine)]);
+const keysOf = (mine: Json, theirs: Json) =>
+  new Set([...Object.keys(theirs), ...Object.keys(mine)]);
 
 function mergeObjects(base: Json, mine: Json, theirs: Json, clash: Clash): Json {
   const merged: Json = {};
