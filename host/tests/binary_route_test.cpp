@@ -81,6 +81,7 @@ TEST(BinaryRoute, NothingThereIs204ButEmptyFileIs200) {
 TEST(BinaryRoute, DecodesPercentEncodedNames) {
   TempFolder tmp;
   const std::string root = (tmp / "資料 夾+1").string();
+  sfs::create_directory(root);
   const std::string query = query_for(root, "案件/0001 王/照片.jpg");
   ASSERT_NE(query.find("%E6%A1%88"), std::string::npos);
   ASSERT_NE(query.find("%2B"), std::string::npos);

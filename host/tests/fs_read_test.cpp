@@ -81,7 +81,8 @@ TEST(ReadBytes, ReturnsInvalidUtf8AndLargeFilesWhole) {
   EXPECT_EQ(fs::read_bytes(tmp.str(), "big.bin"), std::vector<std::uint8_t>(content.begin(), content.end()));
 }
 
-TEST(MissingRoot, BehavesAsEmptyUntilFirstWrite) {
+// Reads of a data folder that is gone find nothing and create nothing; writes are refused (below).
+TEST(MissingRoot, ReadsAsEmpty) {
   TempFolder tmp;
   const std::string root = (tmp / "data").string();
   EXPECT_FALSE(fs::exists(root, ""));
@@ -90,11 +91,8 @@ TEST(MissingRoot, BehavesAsEmptyUntilFirstWrite) {
   EXPECT_EQ(fs::read_bytes(root, "case.json"), std::nullopt);
   EXPECT_TRUE(fs::list_dirs(root, "").empty());
   EXPECT_TRUE(fs::list_files(root, "cases").empty());
+  EXPECT_NO_THROW(fs::remove(root, "cases/case.json"));
   EXPECT_TRUE(all_names(tmp.path()).empty());
-
-  fs::write_text(root, "cases/case.json", "{}");
-  EXPECT_TRUE(fs::exists(root, ""));
-  EXPECT_EQ(fs::list_dirs(root, ""), std::vector<std::string>{"cases"});
 }
 
 TEST(Exists, ReportsAnyKindOfEntryFollowingLinks) {

@@ -102,6 +102,7 @@ TEST(Remove, FailureGivesSystemText) {
 TEST(MakeDir, CreatesAncestorsAndAcceptsExistingFolder) {
   TempFolder tmp;
   const std::string root = (tmp / "data").string();
+  sfs::create_directory(root);
   fs::make_dir(root, "cases/0001/photos");
   EXPECT_TRUE(sfs::is_directory(tmp / "data/cases/0001/photos"));
 

@@ -86,11 +86,28 @@ TEST(WriteText, ReplacesLongerContentCompletely) {
   EXPECT_EQ(all_names(tmp.path()), std::set<std::string>{"a.txt"});
 }
 
-TEST(WriteText, FirstWriteCreatesMissingRootAndParents) {
+// A data folder that is gone is a dropped drive: writing would make a second data set there.
+TEST(WriteFailure, MissingDataFolderIsNeverCreated) {
   TempFolder tmp;
-  const std::string root = (tmp / "not/yet/there").string();
-  fs::write_text(root, "case.json", "{}");
-  EXPECT_EQ(file_content(tmp / "not/yet/there/case.json"), "{}");
+  put_file(tmp / "a-file", "x");
+  for (const std::string root : {(tmp / "gone").string(), (tmp / "gone/deeper").string(), (tmp / "a-file").string()}) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(failure_text([&] { fs::write_text(root, "cases/0001/case.json", "{}"); }), "data folder not found")
+        << root;
+    EXPECT_EQ(failure_text([&] { fs::write_bytes(root, "cases/0001/photos/a.jpg", bytes); }), "data folder not found")
+        << root;
+    EXPECT_EQ(failure_text([&] { fs::make_dir(root, "cases/0001"); }), "data folder not found") << root;
+  }
+  EXPECT_EQ(all_names(tmp.path()), std::set<std::string>{"a-file"});
+  EXPECT_EQ(file_content(tmp / "a-file"), "x");
+}
+
+TEST(WriteText, DataFolderThroughALinkIsWrittenInto) {
+  TempFolder tmp;
+  sfs::create_directory(tmp / "mount");
+  sfs::create_directory_symlink(tmp / "mount", tmp / "data");
+  fs::write_text((tmp / "data").string(), "cases/0001/case.json", "{}");
+  EXPECT_EQ(file_content(tmp / "mount/cases/0001/case.json"), "{}");
 }
 
 TEST(WriteText, NewFileGetsUsualPermissions) {
@@ -155,10 +172,9 @@ class WriteInvalidName : public ::testing::TestWithParam<BadNameCase> {};
 
 TEST_P(WriteInvalidName, RefusesWithoutCreatingAnything) {
   TempFolder tmp;
-  const std::string root = (tmp / "root").string();
   const std::string& path = GetParam().path;
-  EXPECT_EQ(failure_text([&] { fs::write_text(root, path, "x"); }), "invalid file name");
-  EXPECT_EQ(failure_text([&] { fs::write_bytes(root, path, {}); }), "invalid file name");
+  EXPECT_EQ(failure_text([&] { fs::write_text(tmp.str(), path, "x"); }), "invalid file name");
+  EXPECT_EQ(failure_text([&] { fs::write_bytes(tmp.str(), path, {}); }), "invalid file name");
   EXPECT_TRUE(all_names(tmp.path()).empty());
 }
 

@@ -79,11 +79,14 @@ void write_atomic(const Target& target, std::string_view bytes) {
 }  // namespace detail
 
 void write_text(std::string_view root, std::string_view path, std::string_view text) {
-  detail::write_atomic(detail::resolve_target(root, path), text);
+  const detail::Target target = detail::resolve_target(root, path);
+  detail::require_data_folder(root);
+  detail::write_atomic(target, text);
 }
 
 void write_bytes(std::string_view root, std::string_view path, std::span<const std::uint8_t> bytes) {
   const detail::Target target = detail::resolve_target(root, path);
+  detail::require_data_folder(root);
   detail::write_atomic(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

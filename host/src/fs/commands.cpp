@@ -117,6 +117,7 @@ std::vector<std::string> list_files(std::string_view root, std::string_view path
 
 void make_dir(std::string_view root, std::string_view path) {
   const std::filesystem::path folder = resolve_path(root, path);
+  detail::require_data_folder(root);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) fail_os(ec);

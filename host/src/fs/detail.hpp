@@ -20,6 +20,11 @@ struct Target {
 
 Target resolve_target(std::string_view root, std::string_view path);
 
+// Writes create folders below the data folder, never the data folder itself: one that is missing
+// is a drive or network share that dropped, and files written at its old place would start a
+// second, diverging data set there. Fails with kMissingDataFolder.
+void require_data_folder(std::string_view root);
+
 [[noreturn]] inline void fail_os(int errnum) { throw Failure(describe_os_error(errnum)); }
 [[noreturn]] inline void fail_os(const std::error_code& ec) { throw Failure(describe_os_error(ec)); }
 

@@ -21,6 +21,9 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A write or fs_mkdir whose data folder is not there (or is not a folder).
+inline constexpr std::string_view kMissingDataFolder = "data folder not found";
+
 // "Permission denied (os error 13)": the form the page already knows.
 std::string describe_os_error(int errnum);
 std::string describe_os_error(const std::error_code& ec);

@@ -38,6 +38,13 @@ Target resolve_target(std::string_view root, std::string_view path) {
   return target;
 }
 
+void require_data_folder(std::string_view root) {
+  std::error_code ec;
+  // Followed: the data folder may itself be a link to a mount.
+  if (!std::filesystem::is_directory(std::filesystem::path(std::string(root)), ec))
+    throw Failure(std::string(kMissingDataFolder));
+}
+
 }  // namespace detail
 
 std::filesystem::path resolve_path(std::string_view root, std::string_view path) {
