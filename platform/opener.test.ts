@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { openExternal } from './opener';
+import { openExternal, openFailureMessage } from './opener';
 
 function fakeBridge(impl: () => Promise<unknown> = async () => null) {
   const invoke = vi.fn(impl);
@@ -63,5 +63,21 @@ describe('openExternal', () => {
 
     expect(invoke).not.toHaveBeenCalled();
     expect(open).not.toHaveBeenCalled();
+  });
+});
+
+describe('openFailureMessage', () => {
+  it.each([
+    [
+      'No application is registered as handling this file',
+      '這台電腦沒有可以開啟這種檔案的程式：請安裝能開啟它的程式後再試一次（No application is registered as handling this file）',
+    ],
+    [
+      'Error when getting information for file “/x/a.pdf”: No such file or directory',
+      '找不到檔案：它可能已被移走或刪除（Error when getting information for file “/x/a.pdf”: No such file or directory）',
+    ],
+    ['沒有可開啟 .ics 的程式', '沒有可開啟 .ics 的程式'],
+  ])('%s', (text, message) => {
+    expect(openFailureMessage(text)).toBe(message);
   });
 });

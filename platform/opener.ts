@@ -35,5 +35,21 @@ function protocolOf(url: string): string | undefined {
 // Hands a file in the data folder to the system's default application for its type.
 export async function openPath(path: string): Promise<void> {
   if (!isDesktop()) throw new Error(NOT_DESKTOP_MESSAGE);
-  await invoke('plugin:opener|open_path', { path });
+  try {
+    await invoke('plugin:opener|open_path', { path });
+  } catch (reason) {
+    throw new Error(openFailureMessage(reason instanceof Error ? reason.message : String(reason)));
+  }
+}
+
+// The system says these in English (GLib's words); the shop reads what to do, support the
+// original. Anything else passes as it is.
+export function openFailureMessage(text: string): string {
+  if (/no application is registered|no default application/i.test(text)) {
+    return `這台電腦沒有可以開啟這種檔案的程式：請安裝能開啟它的程式後再試一次（${text}）`;
+  }
+  if (/no such file or directory/i.test(text)) {
+    return `找不到檔案：它可能已被移走或刪除（${text}）`;
+  }
+  return text;
 }

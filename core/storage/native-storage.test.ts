@@ -69,8 +69,16 @@ describe('NativeStorage', () => {
   test.each([
     ['path outside root', 'path outside root', 'invalid-path'],
     ['root must be absolute', 'root must be absolute', 'io'],
-    ['Permission denied (os error 13)', 'Permission denied (os error 13)', 'io'],
-    [new Error('stream did not contain valid UTF-8'), 'stream did not contain valid UTF-8', 'io'],
+    [
+      'Permission denied (os error 13)',
+      `資料夾沒有讀取權限：請確認這台電腦可以開啟「${root}」，或請管理員開放權限（Permission denied (os error 13)）`,
+      'io',
+    ],
+    [
+      new Error('stream did not contain valid UTF-8'),
+      '檔案不是 UTF-8 文字，無法讀取（stream did not contain valid UTF-8）',
+      'io',
+    ],
     [{}, '檔案操作失敗', 'io'],
     [42, '檔案操作失敗', 'io'],
     [undefined, '檔案操作失敗', 'io'],
@@ -80,6 +88,22 @@ describe('NativeStorage', () => {
       name: 'StorageError',
       message,
       code,
+    });
+  });
+
+  test.each([
+    ['writeText', (storage: NativeStorage) => storage.writeText('a.json', '{}')],
+    ['writeBytes', (storage: NativeStorage) => storage.writeBytes('a.png', new Uint8Array(1))],
+    ['mkdir', (storage: NativeStorage) => storage.mkdir('cases')],
+    ['remove', (storage: NativeStorage) => storage.remove('a.json')],
+  ])('a refused %s says nothing was saved, and why', async (_, write) => {
+    const storage = new NativeStorage(root, () =>
+      Promise.reject('No space left on device (os error 28)'),
+    );
+    await expect(write(storage)).rejects.toMatchObject({
+      code: 'io',
+      message:
+        '磁碟空間不足，尚未儲存：請清出空間後再儲存一次（No space left on device (os error 28)）',
     });
   });
 
@@ -125,7 +149,10 @@ describe('NativeStorage', () => {
         { text: null },
         { code: 'invalid-path', message: 'path outside root' },
         { code: 'invalid-path', message: '不合法的路徑：../settings.json' },
-        { code: 'io', message: 'stream did not contain valid UTF-8' },
+        {
+          code: 'io',
+          message: '檔案不是 UTF-8 文字，無法讀取（stream did not contain valid UTF-8）',
+        },
         { text: 'text of cases/3/case.json' },
       ]);
       expect(settled.at(-1)).toEqual({ text: 'text of cases/249/case.json' });
@@ -188,7 +215,10 @@ describe('NativeStorage', () => {
       const settled = await settle(storage.listFilesMany(paths));
       expect(settled.slice(0, 4)).toEqual([
         { names: ['in '] },
-        { code: 'io', message: 'Permission denied (os error 13)' },
+        {
+          code: 'io',
+          message: `資料夾沒有讀取權限：請確認這台電腦可以開啟「${root}」，或請管理員開放權限（Permission denied (os error 13)）`,
+        },
         { code: 'invalid-path', message: '不合法的路徑：../cases' },
         { names: ['in cases/0'] },
       ]);

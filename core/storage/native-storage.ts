@@ -2,12 +2,13 @@
 
 import { checkPath, type FolderStorage, StorageError } from './folder-storage';
 import { invoke as hostInvoke } from './host-bridge';
+import { describeHostFailure, type FileAction } from './host-errors';
 
 export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
 const fallbackMessage = '檔案操作失敗';
 
-function hostFailure(reason: unknown): StorageError {
+function hostFailure(reason: unknown, root: string, action: FileAction): StorageError {
   let message = fallbackMessage;
   if (typeof reason === 'string') {
     if (reason !== '') message = reason;
@@ -16,8 +17,11 @@ function hostFailure(reason: unknown): StorageError {
     if (typeof text === 'string' && text !== '') message = text;
   }
   // "path outside root" is the only host text with this word.
-  return new StorageError(message, message.includes('outside') ? 'invalid-path' : 'io');
+  if (message.includes('outside')) return new StorageError(message, 'invalid-path');
+  return new StorageError(describeHostFailure(message, root, action), 'io');
 }
+
+const writingCommands = new Set(['fs_write_text', 'fs_write_bytes', 'fs_mkdir', 'fs_remove']);
 
 function toBytes(answer: unknown): Uint8Array | null {
   if (answer === null || answer === undefined) return null;
@@ -35,21 +39,21 @@ function toBytes(answer: unknown): Uint8Array | null {
 const textsPerCall = 100;
 
 // One entry of fs_read_texts: the text, null for no file, or {error} with fs_read_text's text.
-function textOf(entry: unknown): string | null {
+function textOf(entry: unknown, root: string): string | null {
   if (typeof entry === 'string' || entry === null) return entry;
   const reason = typeof entry === 'object' && 'error' in entry ? entry.error : undefined;
-  throw hostFailure(reason);
+  throw hostFailure(reason, root, 'read');
 }
 
 // Listings are short; fewer, larger messages cost least.
 const listingsPerCall = 500;
 
 // One entry of fs_list_files_many: the names, or {error} with fs_list_files's text.
-function namesOf(entry: unknown): string[] {
+function namesOf(entry: unknown, root: string): string[] {
   if (Array.isArray(entry)) return entry as string[];
   const reason =
     typeof entry === 'object' && entry !== null && 'error' in entry ? entry.error : undefined;
-  throw hostFailure(reason);
+  throw hostFailure(reason, root, 'read');
 }
 
 export class NativeStorage implements FolderStorage {
@@ -67,7 +71,7 @@ export class NativeStorage implements FolderStorage {
     try {
       return await this.invoke(cmd, { root: this.root, path, ...extra });
     } catch (reason) {
-      throw hostFailure(reason);
+      throw hostFailure(reason, this.root, writingCommands.has(cmd) ? 'write' : 'read');
     }
   }
 
@@ -103,11 +107,11 @@ export class NativeStorage implements FolderStorage {
       const answer = sent.then(
         (entries) => (Array.isArray(entries) && entries.length === slice.length ? entries : null),
         (reason) => {
-          throw hostFailure(reason);
+          throw hostFailure(reason, this.root, 'read');
         },
       );
       for (const [k, i] of slice.entries())
-        reads[i] = answer.then((entries) => textOf(entries?.[k]));
+        reads[i] = answer.then((entries) => textOf(entries?.[k], this.root));
     }
     return reads;
   }
@@ -138,11 +142,11 @@ export class NativeStorage implements FolderStorage {
       const answer = sent.then(
         (entries) => (Array.isArray(entries) && entries.length === slice.length ? entries : null),
         (reason) => {
-          throw hostFailure(reason);
+          throw hostFailure(reason, this.root, 'read');
         },
       );
       for (const [k, i] of slice.entries()) {
-        lists[i] = answer.then((entries) => namesOf(entries?.[k]));
+        lists[i] = answer.then((entries) => namesOf(entries?.[k], this.root));
       }
     }
     return lists;
