@@ -1,6 +1,7 @@
 import { useLayoutEffect } from 'react';
 import { AppProvider, useStore } from '../state/AppProvider';
 import type { AppEnvironment } from '../state/app-store';
+import { BrokenDocument } from './setup/BrokenDocument';
 import { MissingFolder } from './setup/MissingFolder';
 import { SetupWizard } from './setup/SetupWizard';
 import { MainLayout } from './shell/MainLayout';
@@ -9,9 +10,17 @@ import { applyTextSize, readTextSize } from './shell/text-size';
 import './shell/shell.css';
 
 function Frame() {
-  const { ready, root, initialized, missingRoot } = useStore();
+  const { ready, root, initialized, missingRoot, brokenDocument } = useStore();
   useLayoutEffect(() => applyTextSize(readTextSize()), []);
   if (!ready) return <div className="frame-loading">載入中…</div>;
+  if (!root && brokenDocument) {
+    return (
+      <>
+        <BrokenDocument />
+        <Notices />
+      </>
+    );
+  }
   if (!root && missingRoot) {
     return (
       <>

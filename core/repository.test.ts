@@ -447,14 +447,33 @@ describe('damaged documents', () => {
     expect((await repository.loadCustomers()).updatedAt).toBe(at(1));
   });
 
-  test('one damaged case fails the whole listing, naming the first in folder order', async () => {
+  test('a damaged case is set aside: the others list, its number stays taken, nothing is written over', async () => {
     const { storage, repository } = setup();
     await repository.saveCase(caseRecord({ id: 'VSC-20260910-0001' }), '', null, at(2));
     await storage.writeText('cases/VSC-20260910-0002/case.json', '{');
     await storage.writeText('cases/VSC-20260910-0003_林/case.json', '[]');
-    await expect(repository.listCases()).rejects.toMatchObject({
-      message: 'VSC-20260910-0002/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
-    });
+    const { cases, unreadable } = await repository.scanCases();
+    expect(cases.map((entry) => entry.folder)).toEqual(['VSC-20260910-0001']);
+    expect(unreadable).toEqual([
+      {
+        folder: 'VSC-20260910-0002',
+        path: 'cases/VSC-20260910-0002/case.json',
+        message: 'VSC-20260910-0002/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+        detail: expect.stringMatching(/JSON/),
+      },
+      {
+        folder: 'VSC-20260910-0003_林',
+        path: 'cases/VSC-20260910-0003_林/case.json',
+        message: 'VSC-20260910-0003_林/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+        detail: '內容的欄位不是這個檔案該有的樣子',
+      },
+    ]);
+    expect(await repository.listCases()).toEqual(cases);
+    expect(await repository.nextCaseId('VSC', new Date(2026, 8, 10))).toBe('VSC-20260910-0004');
+    await expect(
+      repository.saveCase(caseRecord({ id: 'VSC-20260910-0002' }), '', at(2), at(3)),
+    ).rejects.toMatchObject({ code: 'io' });
+    expect(await storage.readText('cases/VSC-20260910-0002/case.json')).toBe('{');
   });
 });
 
@@ -481,33 +500,21 @@ describe('cases read many at a time', () => {
     ]);
   });
 
-  const permission = 'Permission denied (os error 13)';
-  const damaged = (folder: string) =>
-    `${folder}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`;
-  test.each([
-    ['an unreadable file alone', [], ['VSC-20260911-0002'], permission],
-    [
-      'a damaged file before an unreadable one',
-      ['VSC-20260910-0001_王小姐'],
-      ['VSC-20260911-0002'],
-      damaged('VSC-20260910-0001_王小姐'),
-    ],
-    [
-      'an unreadable file before a damaged one',
-      ['VSC-20260913-0003'],
-      ['VSC-20260910-0001_王小姐'],
-      permission,
-    ],
-  ])(
-    '%s: the first failing file in folder order fails the listing',
-    async (_label, broken, unreadable, message) => {
-      const storage = new BatchReadingStorage();
-      const repository = await fill(storage);
-      for (const folder of broken) await storage.writeText(`cases/${folder}/case.json`, '{');
-      for (const folder of unreadable) storage.unreadable.add(`cases/${folder}/case.json`);
-      await expect(repository.listCases()).rejects.toMatchObject({ name: 'StorageError', message });
-    },
-  );
+  test('damaged and unreadable files are set aside in folder order, however the reads finish', async () => {
+    const storage = new BatchReadingStorage();
+    const repository = await fill(storage);
+    await storage.writeText('cases/VSC-20260913-0003/case.json', '{');
+    storage.unreadable.add('cases/VSC-20260910-0001_王小姐/case.json');
+    const { cases, unreadable } = await repository.scanCases();
+    expect(cases.map((entry) => entry.folder)).toEqual(['VSC-20260911-0002']);
+    expect(unreadable.map(({ folder, message }) => [folder, message])).toEqual([
+      ['VSC-20260910-0001_王小姐', 'Permission denied (os error 13)'],
+      [
+        'VSC-20260913-0003',
+        'VSC-20260913-0003/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+      ],
+    ]);
+  });
 });
 
 describe('cases', () => {
@@ -657,6 +664,23 @@ describe('caseFolderName', () => {
 });
 
 describe('case files', () => {
+  const withCaseFolder = async <S extends MemoryStorage>(storage: S) => {
+    await storage.mkdir('cases/VSC-1');
+    return { ...setup(storage), storage };
+  };
+
+  test('are written only into a case folder that is there, never making one', async () => {
+    const { storage, repository } = setup();
+    await storage.writeText('settings.json', '{}');
+    await expect(
+      repository.writeCaseFile('VSC-1', 'photos', 'a.jpg', Uint8Array.from([1])),
+    ).rejects.toMatchObject({
+      code: 'io',
+      message: expect.stringMatching(/^找不到案件資料夾 VSC-1/),
+    });
+    expect(await storage.exists('cases')).toBe(false);
+  });
+
   test.each([
     [
       'photos',
@@ -674,7 +698,7 @@ describe('case files', () => {
     'are stored in %s under clean names that never overwrite: %j',
     async (subfolder, names, paths) => {
       for (const storage of [new MemoryStorage(), new HostListingStorage()]) {
-        const { repository } = setup(storage);
+        const { repository } = await withCaseFolder(storage);
         const stored = [];
         for (const [i, name] of names.entries()) {
           stored.push(
@@ -738,7 +762,7 @@ describe('case files', () => {
       `${'案'.repeat(64)}_2.pdf`,
     ],
   ])('keep within 200 bytes: %s', async (_label, wanted, first, second) => {
-    const { repository } = setup(new HostListingStorage());
+    const { repository } = await withCaseFolder(new HostListingStorage());
     const stored = [
       await repository.writeCaseFile('VSC-1', 'attachments', wanted, Uint8Array.from([1])),
       await repository.writeCaseFile('VSC-1', 'attachments', wanted, Uint8Array.from([2])),
@@ -752,6 +776,7 @@ describe('case files', () => {
 
   test('are read and removed by their path inside the case folder', async () => {
     const { storage, repository } = setup();
+    await storage.mkdir('cases/VSC-1_王');
     const path = await repository.writeCaseFile(
       'VSC-1_王',
       'attachments',

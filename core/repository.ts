@@ -8,7 +8,7 @@ import {
   type OrderLibraryItem,
   type Settings,
 } from './records';
-import { type FolderStorage, StorageError } from './storage/folder-storage';
+import { type FolderStorage, isStorageError, StorageError } from './storage/folder-storage';
 import {
   type ConflictCopy,
   conflictCopiesIn,
@@ -34,6 +34,10 @@ export type CaseEntry = {
   // Copies of case.json a sync engine left beside it; absent when there are none.
   conflicts?: ConflictCopy[];
 };
+
+// A case folder whose case.json cannot be read: its path in the data folder, the message for the
+// user and, for whoever mends the file, the parser's own words.
+export type UnreadableCase = { folder: string; path: string; message: string; detail: string };
 
 export type CaseFileFolder = 'photos' | 'attachments';
 
@@ -116,8 +120,8 @@ const orderLibraryDocument: ListDocument = {
 const isListShape = (document: ListDocument) => (value: unknown) =>
   isObject(value) && isListOf(value[document.key], isObject) && isAbsentOr(value.updatedAt, isText);
 
-function corrupt(name: string): StorageError {
-  return new StorageError(`${name} 不是合法的 JSON，可能是同步到一半或被手動改壞`, 'io');
+function corrupt(name: string, detail: string): StorageError {
+  return new StorageError(`${name} 不是合法的 JSON，可能是同步到一半或被手動改壞`, 'io', detail);
 }
 
 function parseJson(text: string | null, name: string, isShape: (value: unknown) => boolean) {
@@ -126,10 +130,10 @@ function parseJson(text: string | null, name: string, isShape: (value: unknown) 
   try {
     // A byte-order mark left by a text editor is not damage.
     value = JSON.parse(text.replace(/^\uFEFF/, ''));
-  } catch {
-    throw corrupt(name);
+  } catch (error) {
+    throw corrupt(name, error instanceof Error ? error.message : String(error));
   }
-  if (!isShape(value)) throw corrupt(name);
+  if (!isShape(value)) throw corrupt(name, '內容的欄位不是這個檔案該有的樣子');
   return value as Json;
 }
 
@@ -446,6 +450,13 @@ export class CaseRepository {
   }
 
   async listCases(): Promise<CaseEntry[]> {
+    return (await this.scanCases()).cases;
+  }
+
+  // Every case, and apart the ones whose case.json cannot be read: one broken file (half synced,
+  // edited by hand) must not take the other cases with it. Those are never written over, since
+  // every save reads the stored copy first, and their numbers stay taken.
+  async scanCases(): Promise<{ cases: CaseEntry[]; unreadable: UnreadableCase[] }> {
     const folders = await this.storage.listDirs(casesFolder);
     const texts = this.readTexts(folders.map((folder) => this.casePath(folder, caseFileName)));
     // Asked after the reads, so the host lists while the page parses.
@@ -461,21 +472,31 @@ export class CaseRepository {
     // A folder that cannot be listed only hides its conflict copies; its case still loads.
     const listed = await listings;
     const entries: CaseEntry[] = [];
-    // The first broken file in folder order is the one named, however the reads finished.
+    const unreadable: UnreadableCase[] = [];
     for (const [i, read] of reads.entries()) {
-      if (read.status === 'rejected') throw read.reason;
+      const folder = folders[i] as string;
+      if (read.status === 'rejected') {
+        const error: unknown = read.reason;
+        unreadable.push({
+          folder,
+          path: this.casePath(folder, caseFileName),
+          message: error instanceof Error ? error.message : String(error),
+          detail: isStorageError(error) ? error.detail : '',
+        });
+        continue;
+      }
       const record = read.value as CaseRecord | null;
       if (!record) continue;
-      const folder = folders[i] as string;
       const names = listed[i]?.status === 'fulfilled' ? listed[i].value : [];
       const conflicts = conflictCopiesIn(names, caseFileName);
       entries.push(conflicts.length > 0 ? { folder, record, conflicts } : { folder, record });
     }
     // Equal stamps keep folder order.
-    return entries.sort((a, b) => {
+    entries.sort((a, b) => {
       const [stampA, stampB] = [stampOf(a.record), stampOf(b.record)];
       return stampA === stampB ? 0 : stampA > stampB ? -1 : 1;
     });
+    return { cases: entries, unreadable };
   }
 
   async findCaseFolder(caseId: string): Promise<string | null> {
@@ -526,6 +547,14 @@ export class CaseRepository {
     wantedName: string,
     bytes: Uint8Array,
   ): Promise<string> {
+    // A case file belongs in a case that is there: a drive gone from sight (an empty mount point
+    // in its place) or a case deleted on another computer must not grow a folder of its own.
+    if (!(await this.storage.exists(`${casesFolder}/${folder}`))) {
+      throw new StorageError(
+        `找不到案件資料夾 ${folder}，尚未儲存：請確認磁碟或網路磁碟機已連線，或這個案件是否已在其他電腦刪除`,
+        'io',
+      );
+    }
     const listed = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
     // The host's listings leave out names that begin with "."; ask for those one by one.
     const isTaken = async (name: string) =>

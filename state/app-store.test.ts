@@ -41,13 +41,14 @@ describe('start-up', () => {
       initialized: true,
     },
     {
-      name: 'a remembered folder that is there but empty opens as not set up',
+      // An empty mount point where the drive used to be: not a folder to set up afresh.
+      name: 'a remembered folder that is there but empty is not opened',
       world: () => {
         const world = testWorld();
         world.remembered.root = '/mnt/nas/案件';
         return world;
       },
-      root: '/mnt/nas/案件',
+      root: null,
       initialized: false,
     },
     {
@@ -121,21 +122,60 @@ describe('start-up', () => {
 });
 
 describe('opening a folder', () => {
-  test('a folder with a broken case.json names the file, stays closed and writes nothing', async () => {
+  test('a broken case.json is set aside and named; the folder opens and nothing is written', async () => {
     const world = testWorld();
-    const storage = await setUpFolder(world, home, { cases: [{}] });
+    const storage = await setUpFolder(world, home, { cases: [{}, {}] });
     await storage.writeText('cases/VSC-20260910-0001_王小姐/case.json', '{"id": "VSC-2026');
     storage.changes.length = 0;
     world.remembered.root = home;
     const { store, state } = await started(world);
-    expect(state()).toMatchObject({ ready: true, root: null, initialized: false, repo: null });
-    expect(texts(store)).toEqual([
-      'error: VSC-20260910-0001_王小姐/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+    expect(state()).toMatchObject({ ready: true, root: home, initialized: true });
+    expect(state().cases.map((entry) => entry.record.id)).toEqual(['VSC-20260910-0002']);
+    expect(state().unreadableCases).toMatchObject([
+      {
+        folder: 'VSC-20260910-0001_王小姐',
+        path: 'cases/VSC-20260910-0001_王小姐/case.json',
+        message: 'VSC-20260910-0001_王小姐/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+      },
     ]);
-    expect(storage.changes).toEqual([]);
-    // Tried again at the next start.
-    expect(world.remembered.root).toBe(home);
+    expect(texts(store)).toEqual([]);
+
+    const [other] = state().cases;
+    if (!other) throw new Error('no case');
+    await store.actions.saveCase(other.record, { title: '改' });
+    expect(storage.changes).toEqual(['write cases/VSC-20260910-0002_王小姐/case.json']);
   });
+
+  test.each(['settings.json', 'customers.json', 'order-library.json'])(
+    'a broken %s keeps the folder closed on a lasting screen, never the wizard, writing nothing',
+    async (file) => {
+      const world = testWorld();
+      const storage = await setUpFolder(world, home, { cases: [{}] });
+      const good = await storage.readText(file);
+      await storage.writeText(file, '{"half');
+      storage.changes.length = 0;
+      world.remembered.root = home;
+      const { store, state } = await started(world);
+      expect(state()).toMatchObject({
+        ready: true,
+        root: null,
+        missingRoot: null,
+        brokenDocument: {
+          root: home,
+          file,
+          message: `${file} 不是合法的 JSON，可能是同步到一半或被手動改壞`,
+        },
+      });
+      expect(texts(store)).toEqual([]);
+      expect(world.remembered.root).toBe(home);
+      expect(storage.changes).toEqual([]);
+
+      // Mended by hand, a retry opens it.
+      await storage.writeText(file, good ?? '');
+      await store.actions.openRoot(home);
+      expect(state()).toMatchObject({ root: home, initialized: true, brokenDocument: null });
+    },
+  );
 
   test('a failure without a message shows the general one', async () => {
     const world = testWorld({

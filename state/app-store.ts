@@ -13,17 +13,24 @@ import {
 } from '../core/records';
 import { type CaseEntry, CaseRepository } from '../core/repository';
 import { type FolderStorage, isStorageError, StorageError } from '../core/storage/folder-storage';
-import { type FolderData, loadFolder } from './load-folder';
+import { missingFolderAdvice } from '../core/storage/host-errors';
+import {
+  type FolderData,
+  isUnreadableDocument,
+  loadFolder,
+  type UnreadableCase,
+} from './load-folder';
 
 export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';
 export const demoRoot = '示範資料（記憶體）';
 
 export function missingFolderMessage(root: string): string {
-  return `找不到資料夾 ${root}：網路磁碟或雲端硬碟可能尚未連線。`;
+  return missingFolderAdvice(root);
 }
 
 export type ToastKind = 'info' | 'error';
-export type Toast = { id: number; kind: ToastKind; text: string };
+// A lasting notice is about something that was not saved: it stays until the user closes it.
+export type Toast = { id: number; kind: ToastKind; text: string; lasting?: true };
 
 export type SetupInput = {
   companyName: string;
@@ -57,10 +64,18 @@ export type AppData = {
   logoUrl: string | null;
   // A folder that was asked for but is not there (an unmounted drive); it opens once it is back.
   missingRoot: string | null;
+  // A folder whose settings.json, customers.json or order-library.json cannot be read: it is not
+  // opened (nor set up afresh) until the file is mended.
+  brokenDocument: BrokenDocument | null;
+  // Cases whose case.json cannot be read, set aside so that every other case still works.
+  unreadableCases: UnreadableCase[];
 };
 
+export type BrokenDocument = { root: string; file: string; message: string };
+
 export type AppActions = {
-  notify(text: string, kind?: ToastKind): void;
+  notify(text: string, kind?: ToastKind, options?: { lasting?: boolean }): void;
+  dismiss(id: number): void;
   chooseRoot(): Promise<void>;
   openRoot(root: string): Promise<void>;
   closeRoot(): void;
@@ -137,9 +152,22 @@ function nothingToOpen(env: AppEnvironment): boolean {
   return env.query.get('demo') !== '1';
 }
 
+// The stored element in place of the one with its id, or added at the end.
+function replacing<T extends { id: string }>(list: readonly T[], stored: T): T[] {
+  const at = list.findIndex((element) => element.id === stored.id);
+  return at < 0 ? [...list, stored] : list.map((element, i) => (i === at ? stored : element));
+}
+
+// The saved case first, as the newest: the list is ordered by stamp.
+function withCase(cases: readonly CaseEntry[], entry: CaseEntry): CaseEntry[] {
+  return [entry, ...cases.filter((other) => other.record.id !== entry.record.id)];
+}
+
 const closedFolder = {
   root: null,
   missingRoot: null,
+  brokenDocument: null,
+  unreadableCases: [],
   initialized: false,
   settings: null,
   customers: [],
@@ -165,41 +193,66 @@ export class AppStore {
     const ready = nothingToOpen(env);
     this.state = { ...closedFolder, desktop: env.desktop, ready, toasts: [] };
     this.actions = {
-      notify: (text, kind = 'info') => this.notify(text, kind),
+      notify: (text, kind = 'info', options) => this.notify(text, kind, options),
+      dismiss: (id) => this.dismiss(id),
       chooseRoot: () => this.chooseRoot(),
-      openRoot: (root) => this.openRoot(root),
+      // Retrying a folder that was away or broken: it was set up before.
+      openRoot: (root) =>
+        this.openRoot(
+          root,
+          this.state.missingRoot === root || this.state.brokenDocument?.root === root,
+        ),
       closeRoot: () => this.closeRoot(),
       initialize: (input) => this.initialize(input),
       setLogo: (file) => this.setLogo(file),
       refresh: () => this.refresh(),
       saveSettings: async (settings) => {
-        await this.run((repo) => repo.saveSettings(settings));
+        await this.run(
+          (repo) => repo.saveSettings(settings),
+          (stored) => ({ settings: stored }),
+        );
         this.notify('設定已儲存');
       },
-      upsertCustomer: (customer) => this.run((repo) => repo.upsertCustomer(customer)),
-      upsertOrderLibraryItem: (item) => this.run((repo) => repo.upsertOrderLibraryItem(item)),
+      upsertCustomer: (customer) =>
+        this.run(
+          (repo) => repo.upsertCustomer(customer),
+          (stored) => ({ customers: replacing(this.state.customers, stored) }),
+        ),
+      upsertOrderLibraryItem: (item) =>
+        this.run(
+          (repo) => repo.upsertOrderLibraryItem(item),
+          (stored) => ({ orderLibrary: replacing(this.state.orderLibrary, stored) }),
+        ),
       deleteOrderLibraryItem: async (id) => {
-        await this.run((repo) => repo.deleteOrderLibraryItem(id));
+        await this.run(
+          (repo) => repo.deleteOrderLibraryItem(id),
+          () => ({ orderLibrary: this.state.orderLibrary.filter((item) => item.id !== id) }),
+        );
         this.notify('下單品項已刪除');
       },
       createCase: (input) => this.createCase(input),
       saveCase: (record, patch) =>
-        this.run((repo) =>
-          repo.saveCase(
-            {
-              ...record,
-              ...patch,
-              id: record.id,
-              schemaVersion: record.schemaVersion,
-              createdAt: record.createdAt,
-              updatedAt: record.updatedAt,
-            },
-            '',
-            record.updatedAt,
-          ),
+        this.run(
+          (repo) =>
+            repo.saveCase(
+              {
+                ...record,
+                ...patch,
+                id: record.id,
+                schemaVersion: record.schemaVersion,
+                createdAt: record.createdAt,
+                updatedAt: record.updatedAt,
+              },
+              '',
+              record.updatedAt,
+            ),
+          (entry) => ({ cases: withCase(this.state.cases, entry) }),
         ),
       deleteCase: async (caseId) => {
-        await this.run((repo) => repo.deleteCase(caseId));
+        await this.run(
+          (repo) => repo.deleteCase(caseId),
+          () => ({ cases: this.state.cases.filter((entry) => entry.record.id !== caseId) }),
+        );
         this.notify('案件已刪除');
       },
     };
@@ -235,7 +288,7 @@ export class AppStore {
       if (root) await this.openRoot(root);
       else this.set({ ready: true });
     } else if (desktop && remembered) {
-      await this.openRoot(remembered);
+      await this.openRoot(remembered, true);
     } else if (!desktop && query.get('demo') === '1') {
       await this.openRoot(demoRoot);
     } else {
@@ -243,12 +296,17 @@ export class AppStore {
     }
   }
 
-  private notify(text: string, kind: ToastKind = 'info'): void {
-    const toast = { id: ++this.lastToastId, kind, text };
+  private notify(text: string, kind: ToastKind = 'info', options?: { lasting?: boolean }): void {
+    const toast: Toast = { id: ++this.lastToastId, kind, text };
+    if (options?.lasting) toast.lasting = true;
     this.set({ toasts: [...this.state.toasts, toast] });
-    setTimeout(() => {
-      this.set({ toasts: this.state.toasts.filter((shown) => shown.id !== toast.id) });
-    }, noticeLifetime[kind] ?? noticeLifetime.info);
+    if (toast.lasting) return;
+    setTimeout(() => this.dismiss(toast.id), noticeLifetime[kind] ?? noticeLifetime.info);
+  }
+
+  private dismiss(id: number): void {
+    if (!this.state.toasts.some((shown) => shown.id === id)) return;
+    this.set({ toasts: this.state.toasts.filter((shown) => shown.id !== id) });
   }
 
   private async chooseRoot(): Promise<void> {
@@ -265,26 +323,36 @@ export class AppStore {
 
   // The folder becomes the open one only once everything in it has loaded; a failure leaves
   // whatever was open before, and a remembered folder is tried again next start. A folder that is
-  // not there is not read as an empty one: nothing is opened or written until it is back.
-  private async openRoot(root: string): Promise<void> {
+  // not there is not read as an empty one: nothing is opened or written until it is back. Neither
+  // is a folder this computer has used before that now shows no settings (an empty mount point,
+  // a share that is not mounted): only a folder the user just picked is offered for setting up.
+  private async openRoot(root: string, wasSetUp = false): Promise<void> {
     try {
       const storage = this.env.storageFor(root);
-      if (!(await isReachable(storage))) {
+      const repo = new CaseRepository(storage, this.env.clock);
+      const reachable = await isReachable(storage);
+      if (reachable && !this.env.desktop && root.startsWith('示範資料')) {
+        await seedDemo(repo, demoIndustry(this.env.query));
+      }
+      const data = reachable ? await loadFolder(repo, this.env.catalogue) : null;
+      if (!data || (wasSetUp && !data.settings)) {
         if (this.state.root !== null || this.state.missingRoot === root) {
           this.notify(missingFolderMessage(root), 'error');
         }
-        if (this.state.root === null) this.set({ missingRoot: root });
+        if (this.state.root === null) this.set({ missingRoot: root, brokenDocument: null });
         return;
       }
-      const repo = new CaseRepository(storage, this.env.clock);
-      if (!this.env.desktop && root.startsWith('示範資料')) {
-        await seedDemo(repo, demoIndustry(this.env.query));
-      }
-      const data = await loadFolder(repo, this.env.catalogue);
-      this.apply(data, { repo, root, missingRoot: null });
-      if (this.env.desktop) this.env.rememberRoot(root);
+      this.apply(data, { repo, root, missingRoot: null, brokenDocument: null });
+      if (this.env.desktop && data.settings) this.env.rememberRoot(root);
     } catch (error) {
-      this.notify(messageOf(error) || '無法開啟資料夾', 'error');
+      if (isUnreadableDocument(error) && this.state.root === null) {
+        this.set({
+          missingRoot: null,
+          brokenDocument: { root, file: error.file, message: error.message },
+        });
+      } else {
+        this.notify(messageOf(error) || '無法開啟資料夾', 'error');
+      }
     } finally {
       this.set({ ready: true });
     }
@@ -304,6 +372,7 @@ export class AppStore {
       initialized: data.settings !== null,
       customers: data.customers,
       cases: data.cases,
+      unreadableCases: data.unreadableCases,
       orderLibrary: data.orderLibrary,
       logoUrl: this.logoUrlFor(data.logo),
     });
@@ -352,30 +421,48 @@ export class AppStore {
     if (this.state.repo) await this.reload(this.state.repo);
   }
 
-  private async run<T>(operation: (repo: CaseRepository) => Promise<T>): Promise<T> {
+  // `keep` says what a written result changes in the state, for when the reload after it fails:
+  // the write stands and is reported as such, and the next save starts from the stamp it wrote
+  // instead of being refused as a conflict with itself.
+  private async run<T>(
+    operation: (repo: CaseRepository) => Promise<T>,
+    keep?: (result: T) => Partial<AppData>,
+  ): Promise<T> {
     const repo = this.state.repo;
     if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
+    let result: T;
     try {
-      // Writing into a drive that is not mounted would put the files on the mount point.
-      if (!(await isReachable(repo.storage))) {
+      // Writing into a drive that is not mounted would put the files on the mount point; a set-up
+      // folder whose settings are gone from sight is such a drive.
+      if (!(await isReachable(repo.storage)) || (await this.settingsVanished(repo))) {
         throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
       }
-      const result = await operation(repo);
-      await this.reload(repo);
-      return result;
+      result = await operation(repo);
     } catch (error) {
       if (isStorageError(error, 'conflict')) {
         const reloadError = await this.reload(repo).then(
           () => null,
           (failure: unknown) => failure,
         );
-        this.notify(`${error.message}（已重新載入最新資料）`, 'error');
-        if (reloadError) this.notify(messageOf(reloadError) || '操作失敗', 'error');
+        this.notify(`${error.message}（已重新載入最新資料）`, 'error', { lasting: true });
+        if (reloadError)
+          this.notify(messageOf(reloadError) || '操作失敗', 'error', { lasting: true });
       } else {
-        this.notify(messageOf(error) || '操作失敗', 'error');
+        this.notify(messageOf(error) || '操作失敗', 'error', { lasting: true });
       }
       throw error;
     }
+    try {
+      await this.reload(repo);
+    } catch (failure) {
+      if (keep && this.state.repo === repo) this.set(keep(result));
+      this.notify(messageOf(failure) || '無法重新載入資料夾', 'error', { lasting: true });
+    }
+    return result;
+  }
+
+  private async settingsVanished(repo: CaseRepository): Promise<boolean> {
+    return this.state.settings !== null && !(await repo.storage.exists('settings.json'));
   }
 
   private async initialize(input: SetupInput): Promise<void> {
@@ -394,6 +481,10 @@ export class AppStore {
         input.logo ? await bytesOf(input.logo) : undefined,
       ),
     );
+    // Remembered once set up, so that a later start can tell a folder gone from sight from one
+    // never set up.
+    if (this.env.desktop && this.state.root && this.state.settings)
+      this.env.rememberRoot(this.state.root);
     this.notify('資料夾已初始化');
   }
 
@@ -413,13 +504,16 @@ export class AppStore {
 
   private createCase(input: NewCaseInput): Promise<CaseEntry> {
     const prefix = this.state.settings?.caseNumberPrefix ?? 'VSC';
-    return this.run(async (repo) => {
-      const id = await repo.nextCaseId(prefix, this.env.today());
-      // Read afresh: the customer may have been added a moment ago in the same dialog.
-      const { customers } = await repo.loadCustomers();
-      const customer = customers.find((candidate) => candidate.id === input.customerId);
-      const record = newCaseRecord({ id, ...input }, (this.env.clock ?? nowStamp)());
-      return repo.saveCase(record, customer?.name ?? '', null);
-    });
+    return this.run(
+      async (repo) => {
+        const id = await repo.nextCaseId(prefix, this.env.today());
+        // Read afresh: the customer may have been added a moment ago in the same dialog.
+        const { customers } = await repo.loadCustomers();
+        const customer = customers.find((candidate) => candidate.id === input.customerId);
+        const record = newCaseRecord({ id, ...input }, (this.env.clock ?? nowStamp)());
+        return repo.saveCase(record, customer?.name ?? '', null);
+      },
+      (entry) => ({ cases: withCase(this.state.cases, entry) }),
+    );
   }
 }

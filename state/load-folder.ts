@@ -2,18 +2,46 @@
 
 import { type CatalogueItem, orderLibraryFor } from '../core/catalogue';
 import type { Customer, OrderLibraryItem, Settings } from '../core/records';
-import type { CaseEntry, CaseRepository } from '../core/repository';
+import type { CaseEntry, CaseRepository, UnreadableCase } from '../core/repository';
+import { isStorageError, StorageError } from '../core/storage/folder-storage';
 import type { ConflictCopy } from '../core/sync-conflicts';
+
+export type { UnreadableCase };
 
 export type FolderData = {
   settings: Settings | null;
   logo: Uint8Array | null;
   customers: Customer[];
   cases: CaseEntry[];
+  unreadableCases: UnreadableCase[];
   orderLibrary: OrderLibraryItem[];
   // Sync engines' copies of settings.json, customers.json and order-library.json.
   documentConflicts: ConflictCopy[];
 };
+
+// settings.json, customers.json or order-library.json cannot be read: the whole folder depends on
+// them, so it does not open until the file is mended.
+export class UnreadableDocument extends StorageError {
+  readonly file: string;
+
+  constructor(file: string, cause: StorageError) {
+    super(cause.message, cause.code, cause.detail);
+    this.file = file;
+  }
+}
+
+export function isUnreadableDocument(error: unknown): error is UnreadableDocument {
+  return error instanceof UnreadableDocument;
+}
+
+async function reading<T>(file: string, read: Promise<T>): Promise<T> {
+  try {
+    return await read;
+  } catch (error) {
+    if (isStorageError(error, 'io')) throw new UnreadableDocument(file, error);
+    throw error;
+  }
+}
 
 // The logo only decorates: one that cannot be read (a hand-edited path, a file half synced) must
 // not keep the folder from opening.
@@ -29,22 +57,23 @@ export async function loadFolder(
   repository: CaseRepository,
   catalogue: readonly CatalogueItem[],
 ): Promise<FolderData> {
-  const settings = await repository.loadSettings();
+  const settings = await reading('settings.json', repository.loadSettings());
   if (!settings) {
     return {
       settings,
       logo: null,
       customers: [],
       cases: [],
+      unreadableCases: [],
       orderLibrary: [],
       documentConflicts: [],
     };
   }
-  const [logo, book, cases, library, documentConflicts] = await Promise.all([
+  const [logo, book, scan, library, documentConflicts] = await Promise.all([
     settings.logoPath ? readLogo(repository, settings.logoPath) : null,
-    repository.loadCustomers(),
-    repository.listCases(),
-    repository.loadOrderLibrary(),
+    reading('customers.json', repository.loadCustomers()),
+    repository.scanCases(),
+    reading('order-library.json', repository.loadOrderLibrary()),
     // Only a warning: a folder listing that fails must not keep the folder from opening.
     repository.listDocumentConflicts().catch(() => []),
   ]);
@@ -52,7 +81,8 @@ export async function loadFolder(
     settings,
     logo,
     customers: book.customers,
-    cases,
+    cases: scan.cases,
+    unreadableCases: scan.unreadable,
     orderLibrary: orderLibraryFor(settings, library.items, catalogue),
     documentConflicts,
   };

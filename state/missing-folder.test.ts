@@ -2,7 +2,7 @@
 // never taken for an empty one, and conflict copies of the shared documents are told about.
 import { describe, expect, test, vi } from 'vitest';
 import { AppStore, missingFolderMessage } from './app-store';
-import { setUpFolder, type TestWorld, testWorld } from './testing';
+import { setUpFolder, type TestWorld, testWorld, WatchedStorage } from './testing';
 
 const nas = '/mnt/nas/案件';
 
@@ -135,4 +135,93 @@ test('conflict copies of the shared documents are told once each, naming the fil
   ]);
   // Nothing was merged or removed.
   expect(await storage.readText('settings.sync-conflict-20260919-101530-ABCDEF7.json')).toBe('{}');
+});
+
+describe('a folder this computer used before', () => {
+  test('found empty (a mount point without its drive) is not set up afresh, unless picked again', async () => {
+    const pickFolder = vi.fn(async (): Promise<string | null> => nas);
+    const world = testWorld({ pickFolder });
+    world.remembered.root = nas;
+    const { store, state } = await started(world);
+    expect(state()).toMatchObject({ root: null, missingRoot: nas, initialized: false });
+
+    await store.actions.openRoot(nas);
+    expect(state()).toMatchObject({ root: null, missingRoot: nas });
+
+    await store.actions.chooseRoot();
+    expect(state()).toMatchObject({ root: nas, missingRoot: null, initialized: false });
+  });
+
+  test('whose settings vanish while it is open refuses every write', async () => {
+    const world = testWorld();
+    const storage = await setUpFolder(world, nas, { cases: [{}] });
+    world.remembered.root = nas;
+    const { store, state } = await started(world);
+    const [entry] = state().cases;
+    if (!entry) throw new Error('no case');
+    await storage.remove('settings.json');
+    storage.changes.length = 0;
+    await expect(store.actions.saveCase(entry.record, { title: '改' })).rejects.toMatchObject({
+      message: missingFolderMessage(nas),
+    });
+    expect(storage.changes).toEqual([]);
+    expect(store.getSnapshot().toasts).toMatchObject([
+      { kind: 'error', text: missingFolderMessage(nas), lasting: true },
+    ]);
+  });
+});
+
+describe('a save that was written', () => {
+  // Another computer's half-synced customers.json arrives just after this computer's save.
+  class BreaksCustomersAfterSave extends WatchedStorage {
+    armed = false;
+    override async writeBytes(path: string, bytes: Uint8Array): Promise<void> {
+      await super.writeBytes(path, bytes);
+      if (this.armed && path.endsWith('case.json')) {
+        await super.writeBytes('customers.json', new TextEncoder().encode('{"custo'));
+      }
+    }
+  }
+
+  test('is reported saved when the reload after it fails, and the next save starts from its stamp', async () => {
+    const storage = new BreaksCustomersAfterSave();
+    const world = testWorld({ storageFor: () => storage, clock: () => new Date().toISOString() });
+    await setUpFolder(world, nas, { cases: [{}] });
+    world.remembered.root = nas;
+    const { store, state } = await started(world);
+    const [entry] = state().cases;
+    if (!entry) throw new Error('no case');
+    storage.armed = true;
+
+    const saved = await store.actions.saveCase(entry.record, { title: '第一次' });
+    expect(saved.record.title).toBe('第一次');
+    expect(texts(store)).toEqual([
+      'error: customers.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
+    ]);
+    expect(state().cases[0]?.record).toEqual(saved.record);
+
+    const again = await store.actions.saveCase(saved.record, { title: '第二次' });
+    expect(again.record.title).toBe('第二次');
+    expect(
+      JSON.parse((await storage.readText(`cases/${entry.folder}/case.json`)) ?? ''),
+    ).toMatchObject({
+      title: '第二次',
+    });
+  });
+});
+
+test('a lasting notice stays until it is dismissed; a passing one goes by itself', async () => {
+  vi.useFakeTimers();
+  try {
+    const store = new AppStore(testWorld().env);
+    store.actions.notify('沒存到', 'error', { lasting: true });
+    store.actions.notify('已儲存');
+    await vi.advanceTimersByTimeAsync(60_000);
+    const [shown] = store.getSnapshot().toasts;
+    expect(store.getSnapshot().toasts).toMatchObject([{ text: '沒存到', lasting: true }]);
+    store.actions.dismiss(shown?.id ?? -1);
+    expect(store.getSnapshot().toasts).toEqual([]);
+  } finally {
+    vi.useRealTimers();
+  }
 });

@@ -4,7 +4,7 @@ import { setUpFolder, testWorld } from '../../state/testing';
 import { App } from '../App';
 
 const nas = '/mnt/nas/案件';
-const message = `找不到資料夾 ${nas}：網路磁碟或雲端硬碟可能尚未連線。`;
+const message = `找不到資料夾，請確認磁碟或網路磁碟機已連線：${nas}`;
 
 async function startAway(pickFolder = vi.fn(async (): Promise<string | null> => null)) {
   const world = testWorld({ pickFolder });

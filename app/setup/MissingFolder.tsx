@@ -26,11 +26,10 @@ export function MissingFolder() {
           案匣
         </h1>
         <p className="missing-folder__message" role="alert">
-          找不到資料夾{' '}
+          找不到資料夾，請確認磁碟或網路磁碟機已連線：
           <Selectable as="code" breakAnywhere>
             {missingRoot}
           </Selectable>
-          ：網路磁碟或雲端硬碟可能尚未連線。
         </p>
         <p className="wizard__hint">連上之後按「重試」；資料夾搬走了，就選它現在的位置。</p>
         <div className="missing-folder__actions">

@@ -23,6 +23,7 @@ import {
   stageTone,
 } from './case-filter';
 import { NewCaseDialog } from './NewCaseDialog';
+import { UnreadableCases } from './UnreadableCases';
 import './cases.css';
 
 type View = 'list' | 'board';
@@ -244,7 +245,7 @@ const startView = (): View =>
   new URLSearchParams(window.location.search).get('view') === 'board' ? 'board' : 'list';
 
 export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
-  const { cases, customers, settings } = useStore();
+  const { cases, customers, settings, unreadableCases } = useStore();
   const [searchText, setSearchText] = useState('');
   const [showClosed, setShowClosed] = useState(false);
   const [view, setView] = useState<View>(startView);
@@ -265,7 +266,9 @@ export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
 
   const shared = { filtered, customers, settings, onOpen: open };
   let body = null;
-  if (filtered.length === 0) {
+  if (cases.length === 0 && unreadableCases.length > 0) {
+    // Only the set-aside cases: no "no cases yet" beneath them.
+  } else if (filtered.length === 0) {
     body = (
       <EmptyState>
         {cases.length === 0
@@ -322,6 +325,7 @@ export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
         </div>
       </div>
 
+      <UnreadableCases />
       {body}
 
       {isCreating && (

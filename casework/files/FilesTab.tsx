@@ -46,7 +46,9 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
           entries.push(await write(file, new Uint8Array(await file.arrayBuffer())));
         } catch (error) {
           const reason = messageOf(error);
-          notify(`無法存入「${file.name}」${reason ? `：${reason}` : ''}`, 'error');
+          notify(`無法存入「${file.name}」${reason ? `：${reason}` : ''}`, 'error', {
+            lasting: true,
+          });
           return;
         }
         setProgress({ done: entries.length, total: files.length });

@@ -100,7 +100,7 @@ export function MeasureScreen() {
         }
         window = { ...window, photos: [...window.photos, ...photos] };
       } catch (error) {
-        notify(messageOf(error) || '儲存失敗，請保留輸入並重試', 'error');
+        notify(messageOf(error) || '儲存失敗，請保留輸入並重試', 'error', { lasting: true });
         return;
       }
       const isUpdate = record.windows.some((stored) => stored.id === window.id);

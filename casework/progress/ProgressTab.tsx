@@ -108,7 +108,7 @@ export function ProgressTab({ draft, patch, template, entry, customerName, repo 
       if (done) notify('已產生行事曆事件，請在行事曆程式中確認加入');
     } catch (error) {
       const message = error instanceof Error ? error.message : '';
-      notify(message || '無法開啟行事曆', 'error');
+      notify(message || '無法開啟行事曆', 'error', { lasting: true });
     }
   };
 

@@ -74,7 +74,7 @@ export function ScheduleScreen({ onOpenCase }: { onOpenCase: OpenCase }) {
       await exportCalendar(repo, root, row.folder, [row], `${row.caseId}_${labelOf(row)}.ics`);
       notify('已產生行事曆事件，請在行事曆程式中確認加入');
     } catch (failure) {
-      notify(messageOf(failure) || '無法開啟行事曆', 'error');
+      notify(messageOf(failure) || '無法開啟行事曆', 'error', { lasting: true });
     } finally {
       setBusy(null);
     }
@@ -87,7 +87,7 @@ export function ScheduleScreen({ onOpenCase }: { onOpenCase: OpenCase }) {
       await exportCalendar(null, null, null, upcoming, `行程_${today}.ics`);
       notify(`已匯出 ${upcoming.length} 筆行程`);
     } catch (failure) {
-      notify(messageOf(failure) || '匯出失敗', 'error');
+      notify(messageOf(failure) || '匯出失敗', 'error', { lasting: true });
     } finally {
       setBusy(null);
     }

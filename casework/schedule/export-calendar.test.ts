@@ -97,8 +97,15 @@ describe('exportCalendar as a download', () => {
 });
 
 describe('exportCalendar on the desktop', () => {
-  test('stores the file in the case folder under a free name and opens it', async () => {
+  // A data folder holding the case the file belongs to.
+  const withCase = async () => {
     const storage = new MemoryStorage();
+    await storage.mkdir(`cases/${folder}`);
+    return storage;
+  };
+
+  test('stores the file in the case folder under a free name and opens it', async () => {
+    const storage = await withCase();
     const repo = new CaseRepository(storage);
     const invoke = fakeHost();
 
@@ -127,7 +134,7 @@ describe('exportCalendar on the desktop', () => {
   test.each(['沒有可開啟 .ics 的程式', ''])(
     'fails with the host’s message %j after the file was stored',
     async (rejection) => {
-      const storage = new MemoryStorage();
+      const storage = await withCase();
       fakeHost(() => Promise.reject(rejection));
 
       const failure = await exportCalendar(
@@ -145,7 +152,7 @@ describe('exportCalendar on the desktop', () => {
   );
 
   test('a write that fails opens nothing and passes its message on', async () => {
-    const storage = new MemoryStorage();
+    const storage = await withCase();
     vi.spyOn(storage, 'writeBytes').mockRejectedValue(new StorageError('磁碟已滿', 'io'));
     const invoke = fakeHost();
 

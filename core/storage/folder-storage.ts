@@ -26,10 +26,13 @@ export type StorageErrorCode = 'io' | 'invalid-path' | 'conflict';
 export class StorageError extends Error {
   override readonly name = 'StorageError';
   readonly code: StorageErrorCode;
+  // What exactly went wrong, for the person who mends it (a JSON parser's own words).
+  readonly detail: string;
 
-  constructor(message: string, code: StorageErrorCode = 'io') {
+  constructor(message: string, code: StorageErrorCode = 'io', detail = '') {
     super(message);
     this.code = code;
+    this.detail = detail;
   }
 }
 

@@ -20,7 +20,7 @@ import {
 } from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
 
-const missing = (folder) => `找不到資料夾 ${folder}：網路磁碟或雲端硬碟可能尚未連線。`;
+const missing = (folder) => `找不到資料夾，請確認磁碟或網路磁碟機已連線：${folder}`;
 const gone = (file) =>
   access(file).then(
     () => false,

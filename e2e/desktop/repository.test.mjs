@@ -1,7 +1,7 @@
 // The repository over the host's file commands: what the page saves is on
 // disk byte for byte, and a change made behind its back is refused.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { coreBundle } from './core-bundle.mjs';
@@ -102,7 +102,7 @@ test('a case round-trips through the real host and conflicts are refused', async
   assert.equal((await disk(caseFile)).toString('utf8'), theirText);
 });
 
-test('a folder of many cases lists through the host, the first damaged one in folder order named', async () => {
+test('a folder of many cases lists through the host, damaged ones set aside and named', async () => {
   const root = path.join(host.home, 'many');
   const folder = (n) => `VSC-20260901-${String(n).padStart(4, '0')}`;
   // Enough cases that the host reads them in several calls.
@@ -119,28 +119,31 @@ test('a folder of many cases lists through the host, the first damaged one in fo
     await writeFile(path.join(root, 'cases', folder(n), 'case.json'), JSON.stringify(record));
   }
   await mkdir(path.join(root, 'cases', 'notes'));
-  const list = () =>
+  const scan = () =>
     host.browser.executeAsync((r, done) => {
       const { CaseRepository, NativeStorage } = window.vcmCore;
       new CaseRepository(new NativeStorage(r))
-        .listCases()
-        .then((entries) => done({ ids: entries.map((e) => e.record.id) }))
+        .scanCases()
+        .then(({ cases, unreadable }) =>
+          done({
+            ids: cases.map((e) => e.record.id),
+            unreadable: unreadable.map((u) => [u.folder, u.message]),
+          }),
+        )
         .catch((e) => done({ code: e.code, message: e.message }));
     }, root);
 
   await writeFile(path.join(root, 'cases', folder(240), 'case.json'), '{');
   await writeFile(path.join(root, 'cases', folder(180), 'case.json'), '[]');
-  assert.deepEqual(await list(), {
-    code: 'io',
-    message: `${folder(180)}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`,
-  });
-
-  await rm(path.join(root, 'cases', folder(180)), { recursive: true });
-  await rm(path.join(root, 'cases', folder(240), 'case.json'));
-  const listed = await list();
-  assert.equal(listed.message, undefined, listed.message);
+  const scanned = await scan();
+  assert.equal(scanned.message, undefined, scanned.message);
+  assert.deepEqual(scanned.unreadable, [
+    [folder(180), `${folder(180)}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`],
+    [folder(240), `${folder(240)}/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞`],
+  ]);
   const expected = Array.from({ length: 250 }, (_, i) => folder(250 - i)).filter(
     (id) => id !== folder(180) && id !== folder(240),
   );
-  assert.deepEqual(listed.ids, expected);
+  assert.deepEqual(scanned.ids, expected);
+  assert.equal(await readFile(path.join(root, 'cases', folder(240), 'case.json'), 'utf8'), '{');
 });

@@ -77,7 +77,9 @@ describe('signing a quote: the picture written through the repository, then the 
       note: 'VSC-20260910-0001-Q1 線上簽名',
     },
   ])('$what', async ({ signer, method, which, signedBefore, path, note }) => {
-    const repo = new CaseRepository(new MemoryStorage());
+    const storage = new MemoryStorage();
+    await storage.mkdir(`cases/${folder}`);
+    const repo = new CaseRepository(storage);
     const { draft, quotes } = twoQuoteCase();
     const quote = quotes[which];
     const wanted = signatureFileName(quote.number, signer, method);

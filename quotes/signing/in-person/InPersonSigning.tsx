@@ -41,7 +41,7 @@ export function InPersonSigning({
       );
     } catch (error) {
       const reason = messageOf(error);
-      notify(`無法存入簽名圖${reason ? `：${reason}` : ''}`, 'error');
+      notify(`無法存入簽名圖${reason ? `：${reason}` : ''}`, 'error', { lasting: true });
       return;
     }
     const now = nowStamp();
