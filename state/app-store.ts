@@ -107,6 +107,9 @@ export type AppEnvironment = {
   logoUrls: { create(bytes: Uint8Array): string; release(url: string): void };
   clock?: () => string;
   today(): Date;
+  // Calls onChange whenever the folder changed on disk (another computer, a sync engine); returns
+  // the function that stops. Absent: changes show at the next save or start.
+  watchFolder?(root: string, onChange: () => void): () => void;
 };
 
 const noticeLifetime: Record<ToastKind, number> = { info: 3000, error: 6000 };
@@ -183,6 +186,15 @@ export class AppStore {
   private readonly env: AppEnvironment;
   private lastToastId = 0;
   private logoBytes: Uint8Array | null = null;
+  // Reloads are numbered as they start; one that finishes after a later one has been shown is
+  // dropped, so a slow read begun before a save never puts the older data back.
+  private reloadsStarted = 0;
+  private reloadShown = 0;
+  private watched: { root: string; stop: () => void } | null = null;
+  private refreshing = false;
+  private refreshAgain = false;
+  // The notice of a folder that could not be read after a change on disk; it goes once it can.
+  private changeFailure: { id: number; text: string } | null = null;
   // Conflict copies already told about, so each reload does not tell again.
   private readonly toldConflicts = new Set<string>();
   readonly actions: AppActions;
@@ -342,7 +354,9 @@ export class AppStore {
         if (this.state.root === null) this.set({ missingRoot: root, brokenDocument: null });
         return;
       }
+      this.reloadShown = ++this.reloadsStarted;
       this.apply(data, { repo, root, missingRoot: null, brokenDocument: null });
+      this.watch(root);
       if (this.env.desktop && data.settings) this.env.rememberRoot(root);
     } catch (error) {
       if (isUnreadableDocument(error) && this.state.root === null) {
@@ -360,6 +374,7 @@ export class AppStore {
 
   private closeRoot(): void {
     this.releaseLogo();
+    this.watch(null);
     this.set({ ...closedFolder });
     this.env.rememberRoot(null);
   }
@@ -410,11 +425,54 @@ export class AppStore {
   // A reload for a folder that has been closed or replaced meanwhile is dropped. Settings that
   // vanish with the whole folder are a missing drive, not a folder to set up afresh.
   private async reload(repo: CaseRepository): Promise<void> {
+    const started = ++this.reloadsStarted;
     const data = await loadFolder(repo, this.env.catalogue);
     if (!data.settings && this.state.settings && !(await isReachable(repo.storage))) {
       throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
     }
-    if (this.state.repo === repo) this.apply(data);
+    if (this.state.repo !== repo || started < this.reloadShown) return;
+    this.reloadShown = started;
+    this.apply(data);
+  }
+
+  // The open folder is watched for changes made elsewhere; one folder at a time.
+  private watch(root: string | null): void {
+    if (this.watched?.root === root) return;
+    this.watched?.stop();
+    this.watched = null;
+    if (root && this.env.watchFolder) {
+      this.watched = { root, stop: this.env.watchFolder(root, () => this.changedOnDisk()) };
+    }
+  }
+
+  // Changes coming in while a reload runs are taken by one more reload after it, not one each.
+  private async changedOnDisk(): Promise<void> {
+    const repo = this.state.repo;
+    if (!repo) return;
+    if (this.refreshing) {
+      this.refreshAgain = true;
+      return;
+    }
+    this.refreshing = true;
+    try {
+      do {
+        this.refreshAgain = false;
+        try {
+          await this.reload(repo);
+          if (this.changeFailure) this.dismiss(this.changeFailure.id);
+          this.changeFailure = null;
+        } catch (error) {
+          const text = messageOf(error) || '無法重新載入資料夾';
+          if (this.changeFailure?.text !== text) {
+            if (this.changeFailure) this.dismiss(this.changeFailure.id);
+            this.notify(text, 'error', { lasting: true });
+            this.changeFailure = { id: this.lastToastId, text };
+          }
+        }
+      } while (this.refreshAgain && this.state.repo === repo);
+    } finally {
+      this.refreshing = false;
+    }
   }
 
   private async refresh(): Promise<void> {

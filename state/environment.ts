@@ -9,6 +9,7 @@ import {
 } from '../core/storage/data-folder';
 import { MemoryStorage } from '../core/storage/memory-storage';
 import { NativeStorage } from '../core/storage/native-storage';
+import { watchFolder } from '../platform/folder-watch';
 import { invoke, isDesktop } from '../platform/host';
 import type { AppEnvironment } from './app-store';
 
@@ -24,6 +25,7 @@ export function pageEnvironment(): AppEnvironment {
     mobileRoot: () => pickDataFolder(invoke, true),
     readRememberedRoot: readRememberedDataFolder,
     rememberRoot: rememberDataFolder,
+    watchFolder,
     catalogue: catalogueRows,
     logoUrls: {
       create: (bytes) => URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/png' })),
