@@ -205,7 +205,9 @@ export class AppStore {
     const ready = nothingToOpen(env);
     this.state = { ...closedFolder, desktop: env.desktop, ready, toasts: [] };
     this.actions = {
-      notify: (text, kind = 'info', options) => this.notify(text, kind, options),
+      notify: (text, kind = 'info', options) => {
+        this.notify(text, kind, options);
+      },
       dismiss: (id) => this.dismiss(id),
       chooseRoot: () => this.chooseRoot(),
       // Retrying a folder that was away or broken: it was set up before.
@@ -308,12 +310,21 @@ export class AppStore {
     }
   }
 
-  private notify(text: string, kind: ToastKind = 'info', options?: { lasting?: boolean }): void {
+  // Returns the id of the notice showing the text.
+  private notify(text: string, kind: ToastKind = 'info', options?: { lasting?: boolean }): number {
+    // The same lasting message twice (a save refused while the watcher saw the folder go) is
+    // shown once.
+    const same = options?.lasting
+      ? this.state.toasts.find((shown) => shown.lasting && shown.text === text)
+      : undefined;
+    if (same) return same.id;
     const toast: Toast = { id: ++this.lastToastId, kind, text };
     if (options?.lasting) toast.lasting = true;
     this.set({ toasts: [...this.state.toasts, toast] });
-    if (toast.lasting) return;
-    setTimeout(() => this.dismiss(toast.id), noticeLifetime[kind] ?? noticeLifetime.info);
+    if (!toast.lasting) {
+      setTimeout(() => this.dismiss(toast.id), noticeLifetime[kind] ?? noticeLifetime.info);
+    }
+    return toast.id;
   }
 
   private dismiss(id: number): void {
@@ -465,8 +476,7 @@ export class AppStore {
           const text = messageOf(error) || '無法重新載入資料夾';
           if (this.changeFailure?.text !== text) {
             if (this.changeFailure) this.dismiss(this.changeFailure.id);
-            this.notify(text, 'error', { lasting: true });
-            this.changeFailure = { id: this.lastToastId, text };
+            this.changeFailure = { id: this.notify(text, 'error', { lasting: true }), text };
           }
         }
       } while (this.refreshAgain && this.state.repo === repo);
