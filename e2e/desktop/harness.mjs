@@ -60,8 +60,11 @@ async function waitForExit(pid, timeoutMs = 10000) {
   } catch {}
 }
 
-/** A running desktop program; `home` and `data` are fresh temporary folders. */
-export async function startHost({ home: givenHome } = {}) {
+/**
+ * A running desktop program; `home` and `data` are fresh temporary folders. `env` adds to the
+ * program's environment.
+ */
+export async function startHost({ home: givenHome, env: extraEnv = {} } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(tmpdir(), 'vcm-home-')));
   const data = path.join(home, 'data');
   await mkdir(data, { recursive: true });
@@ -70,6 +73,7 @@ export async function startHost({ home: givenHome } = {}) {
     ...homeEnv(home),
     NO_AT_BRIDGE: '1',
     MESA_SHADER_CACHE_DISABLE: 'true',
+    ...extraEnv,
   };
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {

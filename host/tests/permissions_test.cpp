@@ -23,6 +23,7 @@ TEST(Permissions, OnlyTheCommandsThePageUses) {
       {"plugin:event|listen", true},
       {"plugin:event|unlisten", true},
       {"plugin:event|emit", true},
+      {"plugin:folder|watch", true},
       {"plugin:dialog|message", false},
       {"plugin:dialog|ask", false},
       {"plugin:dialog|confirm", false},

@@ -9,13 +9,16 @@ namespace vcm::bridge {
 bool is_permitted(std::string_view name) {
   // Exactly what the page uses; dialogs other than the folder picker are
   // drawn by the page itself, and there is no general file or shell access.
-  static constexpr std::array<std::string_view, 17> permitted = {
-      "plugin:app|identifier",  "plugin:app|name",         "plugin:app|version",
-      "plugin:dialog|open",     "plugin:event|emit",       "plugin:event|listen",
-      "plugin:event|unlisten",  "plugin:opener|open_path", "plugin:opener|open_url",
-      "plugin:process|exit",    "plugin:process|restart",  "plugin:resources|close",
-      "plugin:updater|check",   "plugin:updater|download", "plugin:updater|download_and_install",
-      "plugin:updater|install", "plugin:webview|print",
+  static constexpr std::array<std::string_view, 18> permitted = {
+      "plugin:app|identifier",   "plugin:app|name",
+      "plugin:app|version",      "plugin:dialog|open",
+      "plugin:event|emit",       "plugin:event|listen",
+      "plugin:event|unlisten",   "plugin:folder|watch",
+      "plugin:opener|open_path", "plugin:opener|open_url",
+      "plugin:process|exit",     "plugin:process|restart",
+      "plugin:resources|close",  "plugin:updater|check",
+      "plugin:updater|download", "plugin:updater|download_and_install",
+      "plugin:updater|install",  "plugin:webview|print",
   };
   return std::find(permitted.begin(), permitted.end(), name) != permitted.end();
 }

@@ -7,6 +7,8 @@
 
 #include "bridge/messages.hpp"
 #include "bridge/permissions.hpp"
+#include "platform/folder_watch.hpp"
+#include "platform/page_origin.hpp"
 
 namespace vcm::platform {
 namespace {
@@ -31,6 +33,31 @@ std::string take_error(GError* error) {
   return text;
 }
 
+// The page reads the folder again itself; it is told only that something changed.
+void announce_folder_change(WebKitWebView* view) {
+  if (!shows_own_page(view)) return;
+  webkit_web_view_evaluate_javascript(view, "window.dispatchEvent(new CustomEvent('vossara:folder-changed'))", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void watch_folder(WebKitWebView* view, const json& args, Respond respond) {
+  constexpr const char* kCommand = "plugin:folder|watch";
+  // One data folder is open at a time, so one watch serves the program for as long as it runs.
+  static auto* const watch = new FolderWatch([view] { announce_folder_change(view); });
+  if (!args.is_object() || !args.contains("root")) {
+    return respond(fail(bridge::describe_missing_argument("root", kCommand)));
+  }
+  const json& root = args["root"];
+  if (root.is_null()) {
+    watch->watch(std::nullopt, nullptr);
+    return respond(ok());
+  }
+  if (!root.is_string()) return respond(fail(bridge::describe_invalid_argument("root", kCommand, "a string or null")));
+  // Not there right now is fine: a network drive may come back, and that is a change to report.
+  if (!g_path_is_absolute(root.get_ref<const std::string&>().c_str())) return respond(fail("root must be absolute"));
+  watch->watch(root.get<std::string>(), [respond = std::move(respond)] { respond(ok()); });
+}
+
 }  // namespace
 
 GtkServices::GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads)
@@ -47,6 +74,7 @@ void GtkServices::call(const std::string& name, const json& args, Respond respon
   if (name == "plugin:opener|open_path") return open_path(args, respond);
   if (name == "plugin:opener|open_url") return open_url(args, respond);
   if (name == "plugin:webview|print") return print(std::move(respond));
+  if (name == "plugin:folder|watch") return watch_folder(view_, args, std::move(respond));
   if (name == "plugin:process|restart") return restart(respond);
   if (name == "plugin:process|exit") {
     int code =
