@@ -26,6 +26,11 @@ import { startHost } from './harness.mjs';
 const caseFolder = `${caseId}_${customer.name}`;
 const missing = (folder) => `找不到資料夾，請確認磁碟或網路磁碟機已連線：${folder}`;
 const caseFolderMissing = `找不到案件資料夾 ${caseFolder}，尚未儲存：請確認磁碟或網路磁碟機已連線，或這個案件是否已在其他電腦刪除`;
+// A notice about something not saved stays until it is closed; closed, the next one shows anew.
+async function closeNotice(browser, text) {
+  await click(browser, `//div[contains(@class, "notice--lasting")][text()="${text}"]/button`);
+}
+
 const exists = (file) =>
   access(file).then(
     () => true,
@@ -77,6 +82,7 @@ test('with the drive gone, calendar, photo, attachment and save all refuse and w
     await click(browser, '//nav[@aria-label="主選單"]//button[normalize-space()="行程"]');
     await click(browser, '//button[normalize-space()="📅 加入行事曆"]');
     await waitForErrorCount(browser, caseFolderMissing, 1);
+    await closeNotice(browser, caseFolderMissing);
 
     // A quick measurement with a photo.
     await click(browser, '//nav[@aria-label="主選單"]//button[normalize-space()="快速丈量"]');
@@ -88,6 +94,7 @@ test('with the drive gone, calendar, photo, attachment and save all refuse and w
     await (await browser.$('input[aria-label="選取丈量照片"]')).addValue(photo);
     await click(browser, '//button[normalize-space()="儲存並量下一扇"]');
     await waitForErrorCount(browser, caseFolderMissing, 2);
+    await closeNotice(browser, caseFolderMissing);
 
     // An attachment, then an edit of the case saved.
     await click(

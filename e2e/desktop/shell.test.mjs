@@ -130,7 +130,7 @@ test('the wizard sets up the chosen folder, and the next start opens it directly
   }
 });
 
-test('a broken case.json is named and nothing is written; a set-up folder opens at once', async () => {
+test('a set-up folder opens at once, a broken case.json in it named and nothing written', async () => {
   const host = await startHost();
   try {
     const { browser, home } = host;
@@ -138,37 +138,20 @@ test('a broken case.json is named and nothing is written; a set-up folder opens 
     await writeSetUpFolder(broken, '{"id": "SUN-2026');
     const before = await snapshot(broken);
     await chooseFolder(host, broken);
-    const notice = await browser.$('.notice--error');
-    await notice.waitForDisplayed({ timeout: 10000 });
-    assert.equal(
-      await notice.getText(),
-      'SUN-20260901-0001_王小明/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
-    );
-    assert.ok(await (await browser.$('button=選擇資料夾…')).isDisplayed());
-    assert.deepEqual(await snapshot(broken), before);
-
-    const good = path.join(home, '好的資料夾');
-    const record = {
-      schemaVersion: 1,
-      id: 'SUN-20260901-0001',
-      customerId: 'c-1',
-      title: '王公館客廳',
-      status: 'new',
-      windows: [],
-      windowOrderItems: [],
-      attachments: [],
-      createdAt: stamp,
-      updatedAt: stamp,
-    };
-    await writeSetUpFolder(good, JSON.stringify(record));
-    await chooseFolder(host, good);
     assert.equal(
       await mainWindow(browser),
-      '案件 (1) | 快速丈量 | 行程 | 客戶 | 下單資料庫 | 設定 | 說明',
+      '案件 (0) | 快速丈量 | 行程 | 客戶 | 下單資料庫 | 設定 | 說明',
     );
     // WebKit's driver reads text cut with an ellipsis as empty.
     const company = await browser.$('.sidebar__company');
     assert.equal(await company.getProperty('textContent'), '晨光窗簾行');
+    const row = await browser.$('//ul[@aria-label="無法讀取的案件"]/li');
+    await row.waitForDisplayed({ timeout: 10000 });
+    assert.match(
+      await row.getText(),
+      /SUN-20260901-0001_王小明\/case\.json 不是合法的 JSON，可能是同步到一半或被手動改壞/,
+    );
+    assert.deepEqual(await snapshot(broken), before);
   } finally {
     await host.stop();
   }
