@@ -137,6 +137,17 @@ function parseJson(text: string | null, name: string, isShape: (value: unknown) 
   return value as Json;
 }
 
+// How long a save waits, read after read, for a document a sync engine is swapping: its delete and
+// rename are milliseconds apart, a slow network drive's a little more.
+const documentWaits = [50, 150, 400];
+
+function missingDocument(name: string): StorageError {
+  return new StorageError(
+    `${name} 不在資料夾中，尚未儲存：可能正在同步，請稍後再試；若檔案真的遺失，請從備份放回`,
+    'io',
+  );
+}
+
 function conflict(message: string): StorageError {
   return new StorageError(message, 'conflict');
 }
@@ -231,14 +242,45 @@ function localDate(date: Date): string {
 export class CaseRepository {
   readonly storage: FolderStorage;
   private readonly clock: () => string;
+  private readonly pause: (ms: number) => Promise<void>;
 
-  constructor(storage: FolderStorage, clock: () => string = nowStamp) {
+  constructor(
+    storage: FolderStorage,
+    clock: () => string = nowStamp,
+    pause: (ms: number) => Promise<void> = (ms) => new Promise((done) => setTimeout(done, ms)),
+  ) {
     this.storage = storage;
     this.clock = clock;
+    this.pause = pause;
   }
 
   private async readJson(path: string, name: string, isShape: (value: unknown) => boolean) {
     return parseJson(await this.storage.readText(path), name, isShape);
+  }
+
+  // A save's read of a document that must be there. A sync engine puts another computer's
+  // version in place by deleting the file and renaming the new one in; read in that gap, the
+  // document would pass for empty and the save would write over everything the engine brought.
+  // So a missing one is read again a few times before the save is refused.
+  private async readForSave(
+    path: string,
+    name: string,
+    isShape: (value: unknown) => boolean,
+    missing: () => StorageError,
+  ): Promise<Json> {
+    const stored = await this.settled(() => this.readJson(path, name, isShape));
+    if (!stored) throw missing();
+    return stored;
+  }
+
+  // A list document of a set-up folder is read for a save the same way; one that is not set up
+  // yet has none to lose.
+  private async readListForSave(document: ListDocument): Promise<Json | null> {
+    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    if (stored || !(await this.isInitialized())) return stored;
+    return this.readForSave(document.path, document.path, isListShape(document), () =>
+      missingDocument(document.path),
+    );
   }
 
   // A storage that reads many files in one go is asked so; any other one file by file.
@@ -298,9 +340,12 @@ export class CaseRepository {
     return this.storage.remove(logoFileName);
   }
 
+  // Only a set-up folder's settings are saved; setting up writes the first ones.
   async saveSettings(settings: Settings, now?: string): Promise<Settings> {
-    const stored = await this.loadSettings();
-    if (stored && stampOf(stored) > settings.updatedAt) {
+    const stored = await this.readForSave(settingsPath, settingsPath, isSettingsShape, () =>
+      missingDocument(settingsPath),
+    );
+    if (stampOf(stored) > settings.updatedAt) {
       throw conflict('設定已被其他裝置修改，請重新載入');
     }
     const saved = { ...settings, updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)) };
@@ -308,9 +353,32 @@ export class CaseRepository {
     return saved;
   }
 
+  // A set-up folder's list document that is missing is read again, as for a save: shown empty in
+  // the gap of a sync engine's swap it would look as if every customer were gone.
   private async loadList(document: ListDocument): Promise<Json> {
     const stored = await this.readJson(document.path, document.path, isListShape(document));
-    return stored ?? emptyList(document, '');
+    if (stored || !(await this.isInitialized())) return stored ?? emptyList(document, '');
+    return (
+      (await this.settled(() =>
+        this.readJson(document.path, document.path, isListShape(document)),
+      )) ?? emptyList(document, '')
+    );
+  }
+
+  // Settings of a folder known to be set up: read again while they are missing, since a folder
+  // whose settings are gone is taken for one gone from sight.
+  async loadSettingsOfSetUpFolder(): Promise<Settings | null> {
+    return (await this.settled(() => this.loadSettings())) as Settings | null;
+  }
+
+  private async settled<T>(read: () => Promise<T | null>): Promise<T | null> {
+    let value = await read();
+    for (const wait of documentWaits) {
+      if (value !== null) break;
+      await this.pause(wait);
+      value = await read();
+    }
+    return value;
   }
 
   private async saveList(
@@ -319,7 +387,7 @@ export class CaseRepository {
     expected: string,
     now?: string,
   ): Promise<Json> {
-    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    const stored = await this.readListForSave(document);
     if (stampOf(stored) > expected) throw conflict(document.conflictMessage);
     return this.writeList(document, stored, list, now);
   }
@@ -341,18 +409,22 @@ export class CaseRepository {
     return saved;
   }
 
-  // Read, change one element, write back what was read: changes other
-  // computers saved to other elements before the read are kept.
-  private async upsertListElement<T extends { id: string }>(
+  // Read, change one element, write back what was read: changes other computers saved to other
+  // elements before the read are kept. The element carries the stamp it was read with; one stored
+  // since then by another computer is not written over with the older copy.
+  private async upsertListElement<T extends { id: string; updatedAt: string }>(
     document: ListDocument,
     element: T,
     now?: string,
   ): Promise<T> {
-    const stored = await this.readJson(document.path, document.path, isListShape(document));
+    const stored = await this.readListForSave(document);
     const current = stored ?? emptyList(document, '');
-    const currentList = current[document.key] as { id: string }[];
-    const updated = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
+    const currentList = current[document.key] as { id: string; updatedAt?: unknown }[];
     const index = currentList.findIndex((item) => item.id === element.id);
+    if (index !== -1 && stampOf(currentList[index]) > element.updatedAt) {
+      throw conflict(document.conflictMessage);
+    }
+    const updated = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
     const list =
       index === -1
         ? [...currentList, updated]
@@ -403,10 +475,16 @@ export class CaseRepository {
     return this.upsertListElement(orderLibraryDocument, item, now);
   }
 
-  async deleteOrderLibraryItem(id: string, now?: string): Promise<OrderLibrary> {
+  // `seen` is the stamp of the item as the user saw it: one changed since on another computer is
+  // not deleted unseen.
+  async deleteOrderLibraryItem(id: string, now?: string, seen?: string): Promise<OrderLibrary> {
     const document = orderLibraryDocument;
-    const stored = await this.readJson(document.path, document.path, isListShape(document));
-    const items = ((stored?.items ?? []) as OrderLibraryItem[]).filter((item) => item.id !== id);
+    const stored = await this.readListForSave(document);
+    const all = (stored?.items ?? []) as OrderLibraryItem[];
+    if (seen !== undefined && all.some((item) => item.id === id && stampOf(item) > seen)) {
+      throw conflict(document.conflictMessage);
+    }
+    const items = all.filter((item) => item.id !== id);
     return (await this.writeList(document, stored, items, now)) as OrderLibrary;
   }
 
@@ -523,8 +601,22 @@ export class CaseRepository {
     expectedUpdatedAt: string | null,
     now?: string,
   ): Promise<CaseEntry> {
-    const existingFolder = await this.findCaseFolder(record.id);
-    const stored = existingFolder === null ? null : await this.readCase(existingFolder);
+    let existingFolder = await this.findCaseFolder(record.id);
+    let stored = existingFolder === null ? null : await this.readCase(existingFolder);
+    // A case that was read before must still be there: in the gap of a sync engine's swap its
+    // stamp could not be checked; gone for good, it was deleted elsewhere and is not brought back.
+    for (const wait of documentWaits) {
+      if (stored || expectedUpdatedAt === null) break;
+      await this.pause(wait);
+      existingFolder = await this.findCaseFolder(record.id);
+      stored = existingFolder === null ? null : await this.readCase(existingFolder);
+    }
+    if (!stored && expectedUpdatedAt !== null) {
+      throw new StorageError(
+        `案件 ${record.id} 不在資料夾中，尚未儲存：可能正在同步或已在其他電腦刪除，請稍後重新載入再試`,
+        'io',
+      );
+    }
     if (stored && expectedUpdatedAt !== null && stampOf(stored) > expectedUpdatedAt) {
       throw conflict(`案件 ${record.id} 已被其他裝置修改，請重新載入後再存`);
     }

@@ -238,8 +238,10 @@ export class AppStore {
           (stored) => ({ orderLibrary: replacing(this.state.orderLibrary, stored) }),
         ),
       deleteOrderLibraryItem: async (id) => {
+        // Compared with the stored item: one changed on another computer since is not deleted unseen.
+        const seen = this.state.orderLibrary.find((item) => item.id === id)?.updatedAt;
         await this.run(
-          (repo) => repo.deleteOrderLibraryItem(id),
+          (repo) => repo.deleteOrderLibraryItem(id, undefined, seen),
           () => ({ orderLibrary: this.state.orderLibrary.filter((item) => item.id !== id) }),
         );
         this.notify('下單品項已刪除');
@@ -357,7 +359,7 @@ export class AppStore {
       if (reachable && !this.env.desktop && root.startsWith('示範資料')) {
         await seedDemo(repo, demoIndustry(this.env.query));
       }
-      const data = reachable ? await loadFolder(repo, this.env.catalogue) : null;
+      const data = reachable ? await loadFolder(repo, this.env.catalogue, { wasSetUp }) : null;
       if (!data || (wasSetUp && !data.settings)) {
         if (this.state.root !== null || this.state.missingRoot === root) {
           this.notify(missingFolderMessage(root), 'error');
@@ -437,8 +439,11 @@ export class AppStore {
   // vanish with the whole folder are a missing drive, not a folder to set up afresh.
   private async reload(repo: CaseRepository): Promise<void> {
     const started = ++this.reloadsStarted;
-    const data = await loadFolder(repo, this.env.catalogue);
-    if (!data.settings && this.state.settings && !(await isReachable(repo.storage))) {
+    const wasSetUp = this.state.settings !== null;
+    const data = await loadFolder(repo, this.env.catalogue, { wasSetUp });
+    // Settings that vanish from a set-up folder are a drive gone from sight, never a folder to set
+    // up afresh.
+    if (!data.settings && wasSetUp) {
       throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
     }
     if (this.state.repo !== repo || started < this.reloadShown) return;

@@ -53,11 +53,17 @@ async function readLogo(repository: CaseRepository, logoPath: string): Promise<U
   }
 }
 
+// `wasSetUp`: the folder had settings when last seen, so missing ones are waited for a moment (a
+// sync engine swapping the file) before the folder counts as not set up.
 export async function loadFolder(
   repository: CaseRepository,
   catalogue: readonly CatalogueItem[],
+  { wasSetUp = false } = {},
 ): Promise<FolderData> {
-  const settings = await reading('settings.json', repository.loadSettings());
+  const settings = await reading(
+    'settings.json',
+    wasSetUp ? repository.loadSettingsOfSetUpFolder() : repository.loadSettings(),
+  );
   if (!settings) {
     return {
       settings,

@@ -12,6 +12,7 @@ export {
   type TextInputProps,
 } from './inputs';
 export { KeptEditsBar, type KeptEditsBarProps } from './KeptEditsBar';
+export { RebasedNote } from './RebasedNote';
 export { Selectable, type SelectableProps } from './Selectable';
 export { ShortDate, type ShortDateProps } from './ShortDate';
 export { parseStoredDate, shortDate } from './short-date';

@@ -1,21 +1,34 @@
 // The working copy behind a small editing dialog: text fields bound to it, the first field
 // focused, and one save at a time that closes the dialog once stored.
 import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
+import { mergeKeptEdits } from '../core/kept-edits';
+import { isStorageError } from '../core/storage/folder-storage';
 
-export function useDialogForm<T extends object, F extends keyof T>({
+type Stamped = { updatedAt: string };
+
+export function useDialogForm<T extends Stamped, F extends keyof T>({
   initial,
+  latest,
   isComplete,
   store,
   onClose,
 }: {
   initial: () => T;
+  // The stored version as it is now, in the working copy's form; a save refused because another
+  // computer saved first lays this copy's edits over it once it arrives.
+  latest?: T | null;
   isComplete: (draft: T) => boolean;
   // Rejects after the failure is already on screen as a notice.
   store: (draft: T) => Promise<unknown>;
   onClose: () => void;
 }) {
   const [draft, setDraft] = useState(initial);
+  // What the edits started from: the version they are laid over after a refusal.
+  const [base, setBase] = useState(() => draft);
   const [saving, setSaving] = useState(false);
+  const [refused, setRefused] = useState(false);
+  // Fields changed here and on the other computer, named after the edits were laid over.
+  const [clashes, setClashes] = useState<(keyof T & string)[] | null>(null);
   const firstFieldRef = useRef<HTMLInputElement>(null);
   const formId = useId();
 
@@ -23,6 +36,15 @@ export function useDialogForm<T extends object, F extends keyof T>({
   useEffect(() => {
     firstFieldRef.current?.focus();
   }, []);
+
+  useEffect(() => {
+    if (!refused || !latest || latest.updatedAt <= base.updatedAt) return;
+    const { merged, changedByBoth } = mergeKeptEdits(base, draft, latest, ['updatedAt']);
+    setDraft(merged);
+    setBase(latest);
+    setClashes(changedByBoth);
+    setRefused(false);
+  }, [refused, latest, base, draft]);
 
   const bind = (field: F) => ({
     value: draft[field] as string,
@@ -40,11 +62,12 @@ export function useDialogForm<T extends object, F extends keyof T>({
     try {
       await store(draft);
       onClose();
-    } catch {
-      // The input stays for another try.
+    } catch (error) {
+      // The input stays for another try; after a conflict, over the newer version.
+      if (isStorageError(error, 'conflict') && latest !== undefined) setRefused(true);
       setSaving(false);
     }
   }
 
-  return { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId };
+  return { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes };
 }

@@ -1,11 +1,21 @@
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import type { Customer } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Field, TextArea, TextInput } from '../../ui';
+import { Button, Dialog, Field, RebasedNote, TextArea, TextInput } from '../../ui';
 import { useDialogForm } from '../../ui/use-dialog-form';
 import { customerToSave, editableCopy, hasName } from './customer-search';
 
 type TextField = 'name' | 'phone' | 'lineName' | 'email' | 'address' | 'source' | 'note';
+
+const fieldLabels: Record<string, string> = {
+  name: '姓名',
+  phone: '電話',
+  lineName: 'LINE',
+  email: 'Email',
+  address: '地址',
+  source: '來源',
+  note: '備註',
+};
 
 export type CustomerEditorProps = {
   customer: Customer;
@@ -14,10 +24,16 @@ export type CustomerEditorProps = {
 
 // Works on a copy: closing without saving leaves the book as it was.
 export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
-  const { upsertCustomer } = useStore();
+  const { upsertCustomer, customers } = useStore();
   const [initial] = useState(() => editableCopy(customer));
-  const { bind, canSave, save, firstFieldRef, formId } = useDialogForm<typeof initial, TextField>({
+  const stored = customers.find((candidate) => candidate.id === customer.id);
+  const latest = useMemo(() => (stored ? editableCopy(stored) : null), [stored]);
+  const { bind, canSave, save, firstFieldRef, formId, clashes } = useDialogForm<
+    typeof initial,
+    TextField
+  >({
     initial: () => initial,
+    latest,
     isComplete: hasName,
     store: (draft) => upsertCustomer(customerToSave(draft)),
     onClose,
@@ -36,6 +52,7 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
         </>
       }
     >
+      {clashes && <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />}
       <form
         id={formId}
         className="ui-form-grid"

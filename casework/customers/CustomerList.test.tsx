@@ -237,6 +237,40 @@ describe('editing a customer', () => {
     expect(field(await editorFor('王小姐'), '姓名')).toHaveValue('王小姐');
   });
 
+  test('another computer saved the customer first: my edit is laid over its version, named where both changed', async () => {
+    const { storage } = await showList();
+    const box = await editorFor('王小姐');
+    type(field(box, '電話'), '0922-000-111');
+    type(field(box, '備註'), '我的備註');
+    // Meanwhile another computer saves the same customer's e-mail and note.
+    const [stored] = await storedCustomers(storage);
+    await new CaseRepository(storage).upsertCustomer({
+      ...(stored as Customer),
+      email: 'wang@example.com',
+      note: '他的備註',
+    });
+
+    fireEvent.click(saveButton(box));
+    const note = await within(box).findByRole('alert');
+    expect(note).toHaveTextContent('另一台電腦剛更新了這筆資料');
+    expect(note).toHaveTextContent('兩邊都改過（目前是你的內容）：備註');
+    expect(field(box, 'Email')).toHaveValue('wang@example.com');
+    expect(field(box, '電話')).toHaveValue('0922-000-111');
+    expect(field(box, '備註')).toHaveValue('我的備註');
+    expect((await storedCustomers(storage))[0]).toMatchObject({
+      email: 'wang@example.com',
+      note: '他的備註',
+    });
+
+    fireEvent.click(saveButton(box));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect((await storedCustomers(storage))[0]).toMatchObject({
+      email: 'wang@example.com',
+      phone: '0922-000-111',
+      note: '我的備註',
+    });
+  });
+
   test('a failed save keeps the dialog open with the input, and a retry can succeed', async () => {
     class FailingStorage extends WatchedStorage {
       failing = false;

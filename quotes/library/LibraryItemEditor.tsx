@@ -1,7 +1,7 @@
-import { useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../ui';
+import { Button, Dialog, Field, RebasedNote, Select, TextArea, TextInput } from '../../ui';
 import { useDialogForm } from '../../ui/use-dialog-form';
 import {
   editableLibraryCopy,
@@ -24,6 +24,22 @@ type TextField =
   | 'orderSpec'
   | 'note';
 
+const fieldLabels: Record<string, string> = {
+  type: '類別',
+  supplierName: '供應商／工廠',
+  brand: '品牌',
+  series: '系列',
+  productName: '品項名稱',
+  productCode: '品號',
+  colorCode: '色號',
+  unit: '下單單位',
+  active: '品項可供案件選用',
+  publicListPrice: '公開牌價',
+  publicListPriceUnit: '牌價單位',
+  orderSpec: '固定下單規格',
+  note: '內部備註',
+};
+
 export type LibraryItemEditorProps = {
   item: OrderLibraryItem;
   onClose: () => void;
@@ -32,18 +48,23 @@ export type LibraryItemEditorProps = {
 // Works on a copy: closing without saving leaves the library as it was. A catalogue row keeps
 // its id and creation stamp, so saving it stores it in place of the row.
 export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
-  const { upsertOrderLibraryItem } = useStore();
-  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId } = useDialogForm<
-    ReturnType<typeof editableLibraryCopy>,
-    TextField
-  >({
-    initial: () => editableLibraryCopy(item),
-    isComplete: hasProductName,
-    store: (copy) => upsertOrderLibraryItem(libraryItemToSave(copy)),
-    onClose,
-  });
+  const { upsertOrderLibraryItem, orderLibrary } = useStore();
+  const stored = orderLibrary.find((candidate) => candidate.id === item.id);
+  const latest = useMemo(() => (stored ? editableLibraryCopy(stored) : null), [stored]);
+  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes } =
+    useDialogForm<ReturnType<typeof editableLibraryCopy>, TextField>({
+      initial: () => editableLibraryCopy(item),
+      latest,
+      isComplete: hasProductName,
+      store: (copy) => upsertOrderLibraryItem(libraryItemToSave(copy)),
+      onClose,
+    });
   // The typed text, so that "1." or "-" on the way to a number is not rewritten under the caret.
   const [price, setPrice] = useState(() => priceText(item));
+  // A price the other computer changed arrives with its version; the text follows it.
+  useEffect(() => {
+    if (priceFromText(price) !== draft.publicListPrice) setPrice(priceText(draft));
+  }, [draft, price]);
 
   return (
     <Dialog
@@ -59,6 +80,7 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
         </>
       }
     >
+      {clashes && <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />}
       {/* No browser validation: a negative or fractional price typed by hand is kept as typed. */}
       <form
         id={formId}
