@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bridge/messages.hpp"
@@ -23,6 +24,15 @@ class Arguments {
     const json& value = find(name);
     if (!value.is_string()) throw ArgumentError(describe_invalid_argument(name, command_, "a string"));
     return value.get<std::string>();
+  }
+
+  // Absent or null: nullopt; otherwise it must be a string.
+  std::optional<std::string> optional_text(std::string_view name) const {
+    if (!args_.is_object()) return std::nullopt;
+    const auto it = args_.find(name);
+    if (it == args_.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw ArgumentError(describe_invalid_argument(name, command_, "a string"));
+    return it->get<std::string>();
   }
 
   std::vector<std::string> texts(std::string_view name) const {
@@ -124,7 +134,12 @@ constexpr std::array<Command, 12> commands = {{
        const auto root = a.text("root");
        const auto path = a.text("path");
        const auto text = a.text("text");
-       fs::write_text(root, path, text);
+       // The stamp of the version the save read: the write then replaces only that version.
+       const auto replacing = a.optional_text("replacing");
+       if (replacing)
+         fs::write_document(root, path, text, *replacing);
+       else
+         fs::write_text(root, path, text);
        return nullptr;
      }},
     {"fs_read_bytes",

@@ -32,6 +32,8 @@ int write_all_and_close(int fd, std::string_view bytes) {
   return error;
 }
 
+}  // namespace
+
 void sync_folder(const std::filesystem::path& folder) {
   // Makes the rename itself durable; the file is already complete, so a
   // failure here is not worth reporting.
@@ -41,9 +43,7 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-}  // namespace
-
-void write_atomic(const Target& target, std::string_view bytes) {
+std::filesystem::path write_temporary(const Target& target, std::string_view bytes) {
   // Checked before anything is created, so a write that cannot succeed leaves no folders behind.
   if (target.name.empty() || !is_valid_utf8(target.name)) throw Failure("invalid file name");
 
@@ -67,13 +67,21 @@ void write_atomic(const Target& target, std::string_view bytes) {
     if (fd < 0 && (errno != EEXIST || attempt == 3)) fail_os(errno);
   }
 
-  int error = write_all_and_close(fd, bytes);
-  if (error == 0 && ::rename(temp.c_str(), target.path.c_str()) != 0) error = errno;
-  if (error != 0) {
+  if (const int error = write_all_and_close(fd, bytes); error != 0) {
     ::unlink(temp.c_str());
     fail_os(error);
   }
-  sync_folder(folder);
+  return temp;
+}
+
+void write_atomic(const Target& target, std::string_view bytes) {
+  const std::filesystem::path temp = write_temporary(target, bytes);
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    fail_os(error);
+  }
+  sync_folder(target.path.parent_path());
 }
 
 }  // namespace detail

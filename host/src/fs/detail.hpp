@@ -32,6 +32,19 @@ void require_data_folder(std::string_view root);
 // sees either the old file or the whole new one.
 void write_atomic(const Target& target, std::string_view bytes);
 
+// The first half of that: the bytes written and flushed to a new temporary beside the target
+// (its folders made as needed), whose path is returned.
+std::filesystem::path write_temporary(const Target& target, std::string_view bytes);
+
+// Puts the written temporary in place of target. Where the file system exchanges the two names
+// in one step, the version displaced is kept as a conflict copy beside target when its stamp is
+// later than `replacing`, else removed; elsewhere a plain rename.
+void swap_in_document(const std::filesystem::path& temp, const std::filesystem::path& target,
+                      std::string_view replacing);
+
+// Makes renames in the folder durable; failures are not worth reporting, the file is complete.
+void sync_folder(const std::filesystem::path& folder);
+
 // ".vcm-" + 16 random hex digits + ".tmp": short, so a long target name still
 // fits, and random, so writers on different computers sharing a folder (whose
 // process ids repeat) never pick the same one.

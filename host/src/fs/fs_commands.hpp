@@ -33,6 +33,13 @@ std::filesystem::path resolve_path(std::string_view root, std::string_view path)
 bool exists(std::string_view root, std::string_view path);
 std::optional<std::string> read_text(std::string_view root, std::string_view path);
 void write_text(std::string_view root, std::string_view path, std::string_view text);
+
+// A JSON document saved over the version whose "updatedAt" was `replacing` ("" for none): when
+// the file on disk carries a later stamp, nothing is written and kChangedSinceRead is thrown. The
+// new file is swapped in where the file system can exchange two names in one step; a version
+// that slipped in after that check is then kept beside it as a conflict copy, never lost.
+void write_document(std::string_view root, std::string_view path, std::string_view text, std::string_view replacing);
+inline constexpr std::string_view kChangedSinceRead = "document changed since it was read";
 std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view root, std::string_view path);
 // read_bytes for callers that hand the bytes on as they are: one copy fewer
 // of what may be a large photo.
