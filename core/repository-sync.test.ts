@@ -205,3 +205,79 @@ describe('a document in the middle of a sync engine swap', () => {
     expect((await a.loadCustomers()).customers.map((x) => x.name)).toEqual(['王小姐']);
   });
 });
+
+describe('a version that arrives between a save’s read and its write', () => {
+  // Runs `meanwhile` once, right after the next read of `path`: another computer's save landing
+  // while this one is on its way.
+  class RacingStorage extends MemoryStorage {
+    race: { path: string; meanwhile: () => Promise<void> } | null = null;
+    override async readText(path: string): Promise<string | null> {
+      const text = await super.readText(path);
+      const race = this.race;
+      if (race && race.path === path) {
+        this.race = null;
+        await race.meanwhile();
+      }
+      return text;
+    }
+  }
+
+  async function racing() {
+    const storage = new RacingStorage();
+    const clock = { now: at(1) };
+    const make = () =>
+      new CaseRepository(
+        storage,
+        () => clock.now,
+        async () => {},
+      );
+    const a = make();
+    const c = make();
+    await a.initialize('沃莎設計', at(1));
+    return { storage, clock, a, c };
+  }
+
+  test('another customer saved meanwhile: read again, both kept', async () => {
+    const { storage, clock, a, c } = await racing();
+    clock.now = at(2);
+    const wang = await a.upsertCustomer(newCustomer({ name: '王小姐' }));
+    const lin = await a.upsertCustomer(newCustomer({ name: '林先生' }));
+    clock.now = at(3);
+    let linNoted: Customer | null = null;
+    storage.race = {
+      path: 'customers.json',
+      meanwhile: async () => {
+        linNoted = await c.upsertCustomer({ ...lin, note: '週三' });
+      },
+    };
+    const wangMailed = await a.upsertCustomer({ ...wang, email: 'wang@example.com' });
+    expect((await a.loadCustomers()).customers).toEqual([wangMailed, linNoted]);
+  });
+
+  test('the same case saved meanwhile: refused, and the other version stays', async () => {
+    const { storage, clock, a, c } = await racing();
+    clock.now = at(2);
+    const entry = await a.saveCase(
+      newCaseRecord({ id: 'VSC-20260910-0001', customerId: 'c1', title: '王宅' }),
+      '王',
+      null,
+    );
+    const path = `cases/${entry.folder}/case.json`;
+    clock.now = at(3);
+    let theirs: unknown = null;
+    storage.race = {
+      path,
+      meanwhile: async () => {
+        theirs = (await c.saveCase({ ...entry.record, title: '他的' }, '', entry.record.updatedAt))
+          .record;
+      },
+    };
+    await expect(
+      a.saveCase({ ...entry.record, title: '我的' }, '', entry.record.updatedAt),
+    ).rejects.toMatchObject({
+      code: 'conflict',
+      message: '案件 VSC-20260910-0001 已被其他裝置修改，請重新載入後再存',
+    });
+    expect(JSON.parse((await storage.readText(path)) ?? '')).toEqual(theirs);
+  });
+});

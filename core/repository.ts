@@ -141,6 +141,15 @@ function parseJson(text: string | null, name: string, isShape: (value: unknown) 
 // rename are milliseconds apart, a slow network drive's a little more.
 const documentWaits = [50, 150, 400];
 
+// The document changed on disk between an upsert's read and its write.
+class WriteRaced extends Error {
+  override readonly cause: StorageError;
+  constructor(cause: StorageError) {
+    super(cause.message);
+    this.cause = cause;
+  }
+}
+
 function missingDocument(name: string): StorageError {
   return new StorageError(
     `${name} 不在資料夾中，尚未儲存：可能正在同步，請稍後再試；若檔案真的遺失，請從備份放回`,
@@ -293,6 +302,23 @@ export class CaseRepository {
     return this.storage.writeText(path, toJsonText(value));
   }
 
+  // A shared document saved over the version read (`read`, null when there was none): should
+  // another computer's version arrive between the read and the write, the write is refused with
+  // the document's own conflict message.
+  private async writeDocument(
+    path: string,
+    value: unknown,
+    read: Json | null,
+    conflictMessage: string,
+  ): Promise<void> {
+    try {
+      await this.storage.writeText(path, toJsonText(value), stampOf(read));
+    } catch (error) {
+      if (isStorageError(error, 'conflict')) throw conflict(conflictMessage);
+      throw error;
+    }
+  }
+
   isInitialized(): Promise<boolean> {
     return this.storage.exists(settingsPath);
   }
@@ -349,7 +375,7 @@ export class CaseRepository {
       throw conflict('設定已被其他裝置修改，請重新載入');
     }
     const saved = { ...settings, updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)) };
-    await this.writeJson(settingsPath, saved);
+    await this.writeDocument(settingsPath, saved, stored, '設定已被其他裝置修改，請重新載入');
     return saved;
   }
 
@@ -405,7 +431,7 @@ export class CaseRepository {
       [document.key]: list,
       updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)),
     };
-    await this.writeJson(document.path, saved);
+    await this.writeDocument(document.path, saved, stored, document.conflictMessage);
     return saved;
   }
 
@@ -413,6 +439,23 @@ export class CaseRepository {
   // elements before the read are kept. The element carries the stamp it was read with; one stored
   // since then by another computer is not written over with the older copy.
   private async upsertListElement<T extends { id: string; updatedAt: string }>(
+    document: ListDocument,
+    element: T,
+    now?: string,
+  ): Promise<T> {
+    // Another computer saving another element between the read and the write only means reading
+    // again: its element is kept, and this one still goes over the version it was read with.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.upsertListElementOnce(document, element, now);
+      } catch (error) {
+        const isElementConflict = !(error instanceof WriteRaced);
+        if (isElementConflict || attempt === 3) throw isElementConflict ? error : error.cause;
+      }
+    }
+  }
+
+  private async upsertListElementOnce<T extends { id: string; updatedAt: string }>(
     document: ListDocument,
     element: T,
     now?: string,
@@ -429,7 +472,12 @@ export class CaseRepository {
       index === -1
         ? [...currentList, updated]
         : currentList.map((item, i) => (i === index ? updated : item));
-    await this.writeList(document, stored, list, updated.updatedAt);
+    try {
+      await this.writeList(document, stored, list, updated.updatedAt);
+    } catch (error) {
+      if (isStorageError(error, 'conflict')) throw new WriteRaced(error);
+      throw error;
+    }
     return updated;
   }
 
@@ -624,7 +672,12 @@ export class CaseRepository {
     // A matching folder without case.json is reused, so that the number keeps finding its case.
     const folder = existingFolder ?? caseFolderName(record.id, customerName);
     const saved = { ...record, updatedAt: laterStamp(now ?? this.clock(), stampOf(stored)) };
-    await this.writeJson(this.casePath(folder, caseFileName), saved);
+    await this.writeDocument(
+      this.casePath(folder, caseFileName),
+      saved,
+      stored,
+      `案件 ${record.id} 已被其他裝置修改，請重新載入後再存`,
+    );
     return { folder, record: saved };
   }
 

@@ -6,7 +6,10 @@ export type FolderStorage = {
   // What paths.map(readText) gives, one promise per path, from a backend for which one call
   // for many files costs less than a call each. Optional: callers fall back to readText.
   readTexts?(paths: readonly string[]): Promise<string | null>[];
-  writeText(path: string, text: string): Promise<void>;
+  // With `replacing`, the text is a JSON document saved over the version whose "updatedAt" the
+  // save read ("" for none): a later one on disk fails the write with code "conflict". The host
+  // also keeps a later one that slips in at the last moment as a conflict copy.
+  writeText(path: string, text: string, replacing?: string): Promise<void>;
   readBytes(path: string): Promise<Uint8Array | null>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
   listDirs(path: string): Promise<string[]>;
@@ -22,6 +25,21 @@ export type FolderStorage = {
 };
 
 export type StorageErrorCode = 'io' | 'invalid-path' | 'conflict';
+
+// The text of a document's "updatedAt", or null when it is not a JSON object with one.
+export function stampInText(text: string | null): string | null {
+  if (text === null) return null;
+  try {
+    const value: unknown = JSON.parse(text.replace(/^\uFEFF/, ''));
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+    const stamp = (value as { updatedAt?: unknown }).updatedAt;
+    return typeof stamp === 'string' ? stamp : null;
+  } catch {
+    return null;
+  }
+}
+
+export const changedSinceReadMessage = '檔案在讀取之後被其他裝置修改，尚未儲存';
 
 export class StorageError extends Error {
   override readonly name = 'StorageError';

@@ -1,5 +1,11 @@
 // A data folder that lives only as long as the page: browser test mode and the demo.
-import { checkPath, type FolderStorage } from './folder-storage';
+import {
+  changedSinceReadMessage,
+  checkPath,
+  type FolderStorage,
+  StorageError,
+  stampInText,
+} from './folder-storage';
 
 function ancestors(path: string): string[] {
   const segments = path.split('/');
@@ -33,7 +39,13 @@ export class MemoryStorage implements FolderStorage {
     return bytes === null ? null : new TextDecoder().decode(bytes);
   }
 
-  async writeText(path: string, text: string): Promise<void> {
+  async writeText(path: string, text: string, replacing?: string): Promise<void> {
+    if (replacing !== undefined) {
+      const stamp = stampInText(await this.readText(path));
+      if (stamp !== null && stamp > replacing) {
+        throw new StorageError(changedSinceReadMessage, 'conflict');
+      }
+    }
     await this.writeBytes(path, new TextEncoder().encode(text));
   }
 

@@ -1,6 +1,11 @@
 // One data folder on disk, reached through the host's file commands.
 
-import { checkPath, type FolderStorage, StorageError } from './folder-storage';
+import {
+  changedSinceReadMessage,
+  checkPath,
+  type FolderStorage,
+  StorageError,
+} from './folder-storage';
 import { invoke as hostInvoke } from './host-bridge';
 import { describeHostFailure, type FileAction } from './host-errors';
 
@@ -18,6 +23,9 @@ function hostFailure(reason: unknown, root: string, action: FileAction): Storage
   }
   // "path outside root" is the only host text with this word.
   if (message.includes('outside')) return new StorageError(message, 'invalid-path');
+  if (message === 'document changed since it was read') {
+    return new StorageError(changedSinceReadMessage, 'conflict');
+  }
   return new StorageError(describeHostFailure(message, root, action), 'io');
 }
 
@@ -164,8 +172,12 @@ export class NativeStorage implements FolderStorage {
     }
   }
 
-  async writeText(path: string, text: string): Promise<void> {
-    await this.call('fs_write_text', path, { text });
+  async writeText(path: string, text: string, replacing?: string): Promise<void> {
+    await this.call(
+      'fs_write_text',
+      path,
+      replacing === undefined ? { text } : { text, replacing },
+    );
   }
 
   // A Uint8Array travels as a raw body; a plain array of numbers would go through JSON.

@@ -147,3 +147,54 @@ test('a folder of many cases lists through the host, damaged ones set aside and 
   assert.deepEqual(scanned.ids, expected);
   assert.equal(await readFile(path.join(root, 'cases', folder(240), 'case.json'), 'utf8'), '{');
 });
+
+test('through the host: a stale customer copy is refused, and customers.json mid-swap is waited for, never recreated', async () => {
+  const root = path.join(host.home, 'synced');
+  await mkdir(root);
+  const result = await host.browser.executeAsync((r, done) => {
+    const { CaseRepository, NativeStorage, newCustomer } = window.vcmCore;
+    const storage = new NativeStorage(r);
+    const repo = new CaseRepository(storage);
+    const failure = (promise) =>
+      promise.then(
+        () => null,
+        (e) => ({ code: e.code, message: e.message }),
+      );
+    (async () => {
+      await repo.initialize('晨光窗簾行');
+      const wang = await repo.upsertCustomer(newCustomer({ name: '王小姐' }));
+      await repo.upsertCustomer(newCustomer({ name: '林先生' }));
+      await repo.upsertCustomer({ ...wang, note: '只能週末丈量' });
+      const stale = await failure(repo.upsertCustomer({ ...wang, email: 'wang@example.com' }));
+
+      // A sync engine's swap: the file gone, the new version renamed in while the save waits.
+      const brought = await storage.readText('customers.json');
+      await storage.remove('customers.json');
+      const waiting = new CaseRepository(storage, undefined, () =>
+        storage.writeText('customers.json', brought),
+      );
+      await waiting.upsertCustomer(newCustomer({ name: '陳太太' }));
+      const afterSwap = (await repo.loadCustomers()).customers.map((c) => [c.name, c.note]);
+
+      await storage.remove('customers.json');
+      const gone = await failure(
+        new CaseRepository(storage, undefined, async () => {}).upsertCustomer(
+          newCustomer({ name: '黃先生' }),
+        ),
+      );
+      return { stale, afterSwap, gone, recreated: await storage.exists('customers.json') };
+    })().then(done, (e) => done({ error: String(e) }));
+  }, root);
+  assert.equal(result.error, undefined, result.error);
+  assert.deepEqual(result.stale, {
+    code: 'conflict',
+    message: '客戶資料已被其他裝置修改，請重新載入',
+  });
+  assert.deepEqual(result.afterSwap, [
+    ['王小姐', '只能週末丈量'],
+    ['林先生', ''],
+    ['陳太太', ''],
+  ]);
+  assert.match(result.gone.message, /^customers\.json 不在資料夾中，尚未儲存/);
+  assert.equal(result.recreated, false);
+});
