@@ -1,24 +1,15 @@
-import { useState } from 'react';
 import { openPath } from '../../platform/opener';
 import { useStore } from '../../state/AppProvider';
 import { Button, Selectable } from '../../ui';
 import './setup.css';
+import { useAttempt } from './use-attempt';
 
 // Shown instead of the wizard when a document the whole folder depends on cannot be read (half
 // synced, edited by hand): setting the folder up afresh would write over the shop's settings or
 // customers, so nothing is opened or written until the file is mended.
 export function BrokenDocument() {
   const { brokenDocument, openRoot, chooseRoot, notify } = useStore();
-  const [busy, setBusy] = useState(false);
-
-  async function attempt(action: () => Promise<void>) {
-    setBusy(true);
-    try {
-      await action();
-    } finally {
-      setBusy(false);
-    }
-  }
+  const { busy, attempt } = useAttempt();
 
   if (!brokenDocument) return null;
   const { root, file, message } = brokenDocument;

@@ -1,22 +1,13 @@
-import { useState } from 'react';
 import { useStore } from '../../state/AppProvider';
 import { Button, Selectable } from '../../ui';
 import './setup.css';
+import { useAttempt } from './use-attempt';
 
 // Shown instead of the wizard when the folder asked for is not there: a network drive that is
 // not mounted must not be taken for an empty folder and set up afresh.
 export function MissingFolder() {
   const { missingRoot, openRoot, chooseRoot } = useStore();
-  const [busy, setBusy] = useState(false);
-
-  async function attempt(action: () => Promise<void>) {
-    setBusy(true);
-    try {
-      await action();
-    } finally {
-      setBusy(false);
-    }
-  }
+  const { busy, attempt } = useAttempt();
 
   if (!missingRoot) return null;
   return (
