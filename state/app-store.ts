@@ -517,7 +517,8 @@ export class AppStore {
           () => null,
           (failure: unknown) => failure,
         );
-        this.notify(`${error.message}（已重新載入最新資料）`, 'error', { lasting: true });
+        // The screens show what was not saved themselves: the kept-edits bar, the dialog's note.
+        this.notify(`${error.message}（已重新載入最新資料）`, 'error');
         if (reloadError)
           this.notify(messageOf(reloadError) || '操作失敗', 'error', { lasting: true });
       } else {

@@ -4,7 +4,7 @@ import './ui.css';
 // first: the user's edits now sit over that newer version, to be looked over and saved again.
 export function RebasedNote({ clashes }: { clashes: readonly string[] }) {
   return (
-    <div className="ui-kept-bar" role="alert">
+    <div className="ui-kept-bar ui-kept-bar--in-dialog" role="alert">
       <div>
         <p>另一台電腦剛更新了這筆資料，你的修改已套用在新的版本上，請確認後再按「儲存」。</p>
         {clashes.length > 0 && (
