@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop bench lint format clean
+.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean
 
 setup:
 	@scripts/setup-deps
@@ -36,6 +36,17 @@ signing-service: configure
 
 test: build
 	@scripts/test-all
+
+# Three programs on one Syncthing-synced folder editing at random, once per seed; long, so not
+# part of `make test`. Every seed runs even after one fails.
+SYNC_STRESS_SEEDS ?= 7 11 23
+SYNC_STRESS_EDITS ?= 120
+sync-stress: build
+	@xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- bash -c '\
+	  failed=0; \
+	  for seed in $(SYNC_STRESS_SEEDS); do \
+	    node e2e/desktop/sync-stress.mjs --seed $$seed --edits $(SYNC_STRESS_EDITS) || failed=1; \
+	  done; exit $$failed'
 
 bench: build
 	@bench/run-all

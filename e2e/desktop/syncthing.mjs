@@ -1,7 +1,8 @@
-// Two Syncthing instances on loopback keeping two folders in step, for the tests of what the
-// program makes of a synced data folder. Each has its own home; no discovery, relays, NAT or
-// usage reporting; the REST API on loopback with a generated key. Changes are picked up by
-// explicit scans, never by a watcher, so the tests decide when a side has changed.
+// Syncthing instances on loopback keeping folders in step, for the tests of what the program
+// makes of a synced data folder: a pair for the desktop test, or any number sharing one folder
+// for the stress check. Each has its own home; no discovery, relays, NAT or usage reporting; the
+// REST API on loopback with a generated key. Changes are picked up by explicit scans, never by a
+// watcher, so the tests decide when a side has changed.
 import { execFile, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -119,11 +120,26 @@ class Peer {
   setPaused(other, paused) {
     return this.api('PATCH', `/rest/config/devices/${other.id}`, { paused });
   }
+
+  status() {
+    return this.api('GET', `/rest/db/status?folder=${folderId}`);
+  }
+
+  // The folder stops taking part, as on a computer that is off: nothing is scanned, sent or
+  // pulled until it runs again.
+  setFolderPaused(paused) {
+    return this.api('PATCH', `/rest/config/folders/${folderId}`, { paused });
+  }
+
+  // What Syncthing did to the folder's files since event `since`: changes it found on disk and
+  // changes it brought in from other devices. Its buffer is short, so callers fetch often.
+  diskEvents(since) {
+    return this.api('GET', `/rest/events/disk?since=${since}&timeout=0`);
+  }
 }
 
-async function makePeer(base, name) {
+async function makePeer(base, name, folder = path.join(base, `folder-${name}`)) {
   const home = path.join(base, `syncthing-${name}`);
-  const folder = path.join(base, `folder-${name}`);
   await run('syncthing', [
     'generate',
     `--home=${home}`,
@@ -148,20 +164,24 @@ async function makePeer(base, name) {
   });
 }
 
-async function writeConfig(peer, other, version) {
+// `maxConflicts` -1 keeps every conflict copy; `pullerPauseS` is how long a failed pull waits
+// before it is tried again (Syncthing's own 60 s when absent).
+async function writeConfig(peer, others, { maxConflicts = 10, pullerPauseS } = {}) {
   const device = (p, address) =>
     `  <device id="${p.id}" name="${p.name}" compression="metadata"><address>${address}</address><paused>false</paused></device>`;
-  const xml = `<configuration version="${version}">
+  const pause =
+    pullerPauseS === undefined ? '' : `\n    <pullerPauseS>${pullerPauseS}</pullerPauseS>`;
+  const xml = `<configuration version="${peer.version}">
   <folder id="${folderId}" label="data" path="${escapeXml(peer.folder)}" type="sendreceive" rescanIntervalS="3600" fsWatcherEnabled="false" ignorePerms="false" autoNormalize="true">
     <filesystemType>basic</filesystemType>
     <device id="${peer.id}"></device>
-    <device id="${other.id}"></device>
+${others.map((other) => `    <device id="${other.id}"></device>`).join('\n')}
     <minDiskFree unit="%">0</minDiskFree>
-    <maxConflicts>10</maxConflicts>
+    <maxConflicts>${maxConflicts}</maxConflicts>${pause}
     <markerName>.stfolder</markerName>
   </folder>
 ${device(peer, 'dynamic')}
-${device(other, `tcp://127.0.0.1:${other.port}`)}
+${others.map((other) => device(other, `tcp://127.0.0.1:${other.port}`)).join('\n')}
   <gui enabled="true" tls="false" debugging="false">
     <address>127.0.0.1:${peer.guiPort}</address>
     <apikey>${peer.apiKey}</apikey>
@@ -186,31 +206,105 @@ ${device(other, `tcp://127.0.0.1:${other.port}`)}
   await writeFile(path.join(peer.home, 'config.xml'), xml);
 }
 
-/** Two connected Syncthing instances sharing one folder; `stop()` ends both. */
-export async function startPair(base) {
-  const a = await makePeer(base, 'a');
-  const b = await makePeer(base, 'b');
-  await writeConfig(a, b, a.version);
-  await writeConfig(b, a, b.version);
-  const pair = {
-    a,
-    b,
+const pairsOf = (peers) => peers.flatMap((p, i) => peers.slice(i + 1).map((q) => [p, q]));
+
+/**
+ * Connected Syncthing instances, one per name, all sharing one folder: `folders` maps a name to
+ * the folder it keeps (a fresh one under `base` when absent); `maxConflicts` and `pullerPauseS`
+ * go in every folder's configuration. `stop()` ends them all.
+ */
+export async function startPeers(base, names, { folders = {}, ...options } = {}) {
+  const peers = [];
+  for (const name of names) peers.push(await makePeer(base, name, folders[name]));
+  for (const peer of peers) {
+    await writeConfig(
+      peer,
+      peers.filter((other) => other !== peer),
+      options,
+    );
+  }
+  const paused = new Set();
+  const group = {
+    peers,
     async stop() {
-      await Promise.all([a.stop(), b.stop()]);
+      await Promise.all(peers.map((peer) => peer.stop()));
     },
-    logs: () => `--- a ---\n${a.log}\n--- b ---\n${b.log}`,
-    // Scans both sides, then waits until neither has anything left to exchange; again until
-    // `done` holds, since a side may only find a file (a conflict copy) it made while pulling.
-    async sync(what, done = () => true) {
-      await until(what, async () => {
-        await Promise.all([a.scan(), b.scan()]);
-        await until(
-          `${what}: both sides settled`,
-          async () => (await a.settledWith(b)) && (await b.settledWith(a)),
-        );
-        return done();
+    logs: () => peers.map((peer) => `--- ${peer.name} ---\n${peer.log}`).join('\n'),
+    // The peers whose folder runs.
+    active: () => peers.filter((peer) => !paused.has(peer)),
+    isPaused: (peer) => paused.has(peer),
+    scan(some = group.active()) {
+      return Promise.all(some.map((peer) => peer.scan()));
+    },
+    // Nothing left to pull anywhere among `some`, and each has everything the others know of.
+    async settled(some = group.active()) {
+      if (some.length === 1) {
+        const status = await some[0].status();
+        return status.state === 'idle' && status.needTotalItems === 0;
+      }
+      for (const [p, q] of pairsOf(some)) {
+        if (!(await p.settledWith(q)) || !(await q.settledWith(p))) return false;
+      }
+      return true;
+    },
+    // Scans `peers`, then waits until none of them has anything left to exchange; again until
+    // `done` holds, since a peer may only find a file (a conflict copy) it made while pulling.
+    async sync(what, done = () => true, { peers: some = group.active(), timeoutMs } = {}) {
+      await until(
+        what,
+        async () => {
+          await group.scan(some);
+          await until(`${what}: all settled`, () => group.settled(some));
+          return done();
+        },
+        timeoutMs,
+      );
+    },
+    // Pausing waits until the folder has stopped (a stopped folder has no state); running again,
+    // until a scan goes through, which waits for the folder's first one.
+    async setFolderPaused(peer, pause) {
+      await peer.setFolderPaused(pause);
+      if (pause) paused.add(peer);
+      else paused.delete(peer);
+      await until(`${peer.name}'s folder to ${pause ? 'pause' : 'run'}`, async () => {
+        if (pause) return ['', 'paused'].includes((await peer.status()).state);
+        await peer.scan();
+        return true;
       });
     },
+  };
+  try {
+    for (const peer of peers) peer.start();
+    for (const peer of peers) {
+      await until(
+        `${peer.name}'s API`,
+        async () => (await peer.api('GET', '/rest/system/ping')).ping,
+      );
+    }
+    await until(`the ${peers.length} instances to connect`, async () => {
+      for (const [p, q] of pairsOf(peers)) {
+        if (!(await p.connectedTo(q)) || !(await q.connectedTo(p))) return false;
+      }
+      return true;
+    });
+  } catch (error) {
+    const logs = group.logs();
+    await group.stop();
+    throw new Error(`${error.message}\n${logs}`);
+  }
+  return group;
+}
+
+/** Two connected Syncthing instances sharing one folder; `stop()` ends both. */
+export async function startPair(base) {
+  const group = await startPeers(base, ['a', 'b']);
+  const [a, b] = group.peers;
+  return {
+    a,
+    b,
+    stop: group.stop,
+    logs: group.logs,
+    sync: (what, done) => group.sync(what, done),
     async setLinked(linked) {
       await Promise.all([a.setPaused(b, !linked), b.setPaused(a, !linked)]);
       await until(linked ? 'the link' : 'the link to drop', async () =>
@@ -220,23 +314,4 @@ export async function startPair(base) {
       );
     },
   };
-  try {
-    a.start();
-    b.start();
-    for (const peer of [a, b]) {
-      await until(
-        `${peer.name}'s API`,
-        async () => (await peer.api('GET', '/rest/system/ping')).ping,
-      );
-    }
-    await until(
-      'the two instances to connect',
-      async () => (await a.connectedTo(b)) && (await b.connectedTo(a)),
-    );
-  } catch (error) {
-    const logs = pair.logs();
-    await pair.stop();
-    throw new Error(`${error.message}\n${logs}`);
-  }
-  return pair;
 }
