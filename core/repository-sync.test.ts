@@ -91,6 +91,25 @@ describe('a customer or library item saved from an older copy', () => {
     expect((await a.loadOrderLibrary()).items).toEqual([newer]);
   });
 
+  test('a copy of an item deleted meanwhile is refused, not brought back; a new one is added', async () => {
+    const { a, c, clock } = await setUp();
+    clock.now = at(2);
+    const seen = await a.upsertOrderLibraryItem(libraryItem());
+    clock.now = at(3);
+    await c.deleteOrderLibraryItem(seen.id, undefined, seen.updatedAt);
+    clock.now = at(4);
+    await expect(
+      a.upsertOrderLibraryItem({ ...seen, unit: '支' }, undefined, { wasStored: true }),
+    ).rejects.toMatchObject({
+      code: 'conflict',
+      message: '這個下單品項已在其他裝置刪除，尚未儲存',
+    });
+    expect((await a.loadOrderLibrary()).items).toEqual([]);
+
+    const added = await a.upsertOrderLibraryItem({ ...seen, unit: '支' });
+    expect((await a.loadOrderLibrary()).items).toEqual([added]);
+  });
+
   test('another element changed meanwhile is no conflict and is kept', async () => {
     const { a, c, clock } = await setUp();
     clock.now = at(2);

@@ -103,18 +103,26 @@ type ListDocument = {
   path: string;
   key: 'customers' | 'items';
   conflictMessage: string;
+  // An element saved from a copy whose stored original has been deleted meanwhile.
+  goneMessage: string;
 };
+
+// `wasStored`: the element is a copy of one read from the stored list, not a new one; if it is
+// no longer there, it was deleted elsewhere and is not saved back.
+export type UpsertOptions = { wasStored?: boolean };
 
 const customerBookDocument: ListDocument = {
   path: 'customers.json',
   key: 'customers',
   conflictMessage: '客戶資料已被其他裝置修改，請重新載入',
+  goneMessage: '這位客戶已不在客戶資料中（可能已在其他裝置刪除），尚未儲存',
 };
 
 const orderLibraryDocument: ListDocument = {
   path: 'order-library.json',
   key: 'items',
   conflictMessage: '下單資料庫已被其他裝置修改，請重新載入',
+  goneMessage: '這個下單品項已在其他裝置刪除，尚未儲存',
 };
 
 const isListShape = (document: ListDocument) => (value: unknown) =>
@@ -442,12 +450,13 @@ export class CaseRepository {
     document: ListDocument,
     element: T,
     now?: string,
+    options: UpsertOptions = {},
   ): Promise<T> {
     // Another computer saving another element between the read and the write only means reading
     // again: its element is kept, and this one still goes over the version it was read with.
     for (let attempt = 1; ; attempt++) {
       try {
-        return await this.upsertListElementOnce(document, element, now);
+        return await this.upsertListElementOnce(document, element, now, options);
       } catch (error) {
         const isElementConflict = !(error instanceof WriteRaced);
         if (isElementConflict || attempt === 3) throw isElementConflict ? error : error.cause;
@@ -458,7 +467,8 @@ export class CaseRepository {
   private async upsertListElementOnce<T extends { id: string; updatedAt: string }>(
     document: ListDocument,
     element: T,
-    now?: string,
+    now: string | undefined,
+    options: UpsertOptions,
   ): Promise<T> {
     const stored = await this.readListForSave(document);
     const current = stored ?? emptyList(document, '');
@@ -467,6 +477,9 @@ export class CaseRepository {
     if (index !== -1 && stampOf(currentList[index]) > element.updatedAt) {
       throw conflict(document.conflictMessage);
     }
+    // A copy of a stored element that is no longer in the list was deleted on another computer
+    // since it was read: saving it would bring the deleted element back unseen.
+    if (index === -1 && options.wasStored) throw conflict(document.goneMessage);
     const updated = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
     const list =
       index === -1
@@ -498,8 +511,8 @@ export class CaseRepository {
     )) as CustomerBook;
   }
 
-  upsertCustomer(customer: Customer, now?: string): Promise<Customer> {
-    return this.upsertListElement(customerBookDocument, customer, now);
+  upsertCustomer(customer: Customer, now?: string, options?: UpsertOptions): Promise<Customer> {
+    return this.upsertListElement(customerBookDocument, customer, now, options);
   }
 
   async loadOrderLibrary(): Promise<OrderLibrary> {
@@ -519,8 +532,12 @@ export class CaseRepository {
     )) as OrderLibrary;
   }
 
-  upsertOrderLibraryItem(item: OrderLibraryItem, now?: string): Promise<OrderLibraryItem> {
-    return this.upsertListElement(orderLibraryDocument, item, now);
+  upsertOrderLibraryItem(
+    item: OrderLibraryItem,
+    now?: string,
+    options?: UpsertOptions,
+  ): Promise<OrderLibraryItem> {
+    return this.upsertListElement(orderLibraryDocument, item, now, options);
   }
 
   // `seen` is the stamp of the item as the user saw it: one changed since on another computer is

@@ -1,7 +1,7 @@
 // The page's one shared state: which folder is open, what it holds, and every change to it.
 // No React here; AppProvider subscribes to it.
 import { newCaseRecord } from '../core/builders';
-import type { CatalogueItem } from '../core/catalogue';
+import { type CatalogueItem, catalogueStamp } from '../core/catalogue';
 import { seedDemo } from '../core/demo';
 import type { OrderLibraryItem } from '../core/records';
 import {
@@ -229,12 +229,16 @@ export class AppStore {
       },
       upsertCustomer: (customer) =>
         this.run(
-          (repo) => repo.upsertCustomer(customer),
+          (repo) =>
+            repo.upsertCustomer(customer, undefined, {
+              wasStored: this.state.customers.some((stored) => stored.id === customer.id),
+            }),
           (stored) => ({ customers: replacing(this.state.customers, stored) }),
         ),
       upsertOrderLibraryItem: (item) =>
         this.run(
-          (repo) => repo.upsertOrderLibraryItem(item),
+          (repo) =>
+            repo.upsertOrderLibraryItem(item, undefined, { wasStored: this.isStoredItem(item) }),
           (stored) => ({ orderLibrary: replacing(this.state.orderLibrary, stored) }),
         ),
       deleteOrderLibraryItem: async (id) => {
@@ -449,6 +453,15 @@ export class AppStore {
     if (this.state.repo !== repo || started < this.reloadShown) return;
     this.reloadShown = started;
     this.apply(data);
+  }
+
+  // In the library as shown, and not a built-in catalogue row that was never saved.
+  private isStoredItem(item: OrderLibraryItem): boolean {
+    const shown = this.state.orderLibrary.find((candidate) => candidate.id === item.id);
+    if (!shown) return false;
+    const isBuiltIn =
+      shown.updatedAt === catalogueStamp && this.env.catalogue.some((row) => row.id === item.id);
+    return !isBuiltIn;
   }
 
   // The open folder is watched for changes made elsewhere; one folder at a time.

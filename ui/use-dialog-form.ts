@@ -29,6 +29,9 @@ export function useDialogForm<T extends Stamped, F extends keyof T>({
   const [refused, setRefused] = useState(false);
   // Fields changed here and on the other computer, named after the edits were laid over.
   const [clashes, setClashes] = useState<(keyof T & string)[] | null>(null);
+  // The stored record was deleted on another computer while this copy was open.
+  const [wasStored] = useState(() => latest != null);
+  const [gone, setGone] = useState(false);
   const firstFieldRef = useRef<HTMLInputElement>(null);
   const formId = useId();
 
@@ -38,13 +41,18 @@ export function useDialogForm<T extends Stamped, F extends keyof T>({
   }, []);
 
   useEffect(() => {
+    if (refused && wasStored && latest === null) {
+      setGone(true);
+      setRefused(false);
+      return;
+    }
     if (!refused || !latest || latest.updatedAt <= base.updatedAt) return;
     const { merged, changedByBoth } = mergeKeptEdits(base, draft, latest, ['updatedAt']);
     setDraft(merged);
     setBase(latest);
     setClashes(changedByBoth);
     setRefused(false);
-  }, [refused, latest, base, draft]);
+  }, [refused, wasStored, latest, base, draft]);
 
   const bind = (field: F) => ({
     value: draft[field] as string,
@@ -69,5 +77,5 @@ export function useDialogForm<T extends Stamped, F extends keyof T>({
     }
   }
 
-  return { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes };
+  return { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes, gone };
 }

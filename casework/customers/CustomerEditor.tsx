@@ -28,7 +28,7 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
   const [initial] = useState(() => editableCopy(customer));
   const stored = customers.find((candidate) => candidate.id === customer.id);
   const latest = useMemo(() => (stored ? editableCopy(stored) : null), [stored]);
-  const { bind, canSave, save, firstFieldRef, formId, clashes } = useDialogForm<
+  const { bind, canSave, save, firstFieldRef, formId, clashes, gone } = useDialogForm<
     typeof initial,
     TextField
   >({
@@ -52,7 +52,10 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
         </>
       }
     >
-      {clashes && <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />}
+      {gone && <RebasedNote clashes={[]} gone />}
+      {clashes && !gone && (
+        <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />
+      )}
       <form
         id={formId}
         className="ui-form-grid"

@@ -51,7 +51,7 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
   const { upsertOrderLibraryItem, orderLibrary } = useStore();
   const stored = orderLibrary.find((candidate) => candidate.id === item.id);
   const latest = useMemo(() => (stored ? editableLibraryCopy(stored) : null), [stored]);
-  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes } =
+  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes, gone } =
     useDialogForm<ReturnType<typeof editableLibraryCopy>, TextField>({
       initial: () => editableLibraryCopy(item),
       latest,
@@ -80,7 +80,10 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
         </>
       }
     >
-      {clashes && <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />}
+      {gone && <RebasedNote clashes={[]} gone />}
+      {clashes && !gone && (
+        <RebasedNote clashes={clashes.map((field) => fieldLabels[field] ?? field)} />
+      )}
       {/* No browser validation: a negative or fractional price typed by hand is kept as typed. */}
       <form
         id={formId}

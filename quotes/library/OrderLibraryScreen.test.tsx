@@ -432,6 +432,26 @@ describe('the editor', () => {
     await waitFor(() => expect(tableRows()[0]?.[7]).toBe('已停用'));
   });
 
+  test('an item deleted on another computer meanwhile is not saved back unasked', async () => {
+    const { storage } = await open({ prepare: storing([item()]) });
+    search('晨曦');
+    fireEvent.click(await screen.findByRole('button', { name: '編輯' }));
+    const box = await dialog('編輯下單品項');
+    type(within(box).getByLabelText('下單單位'), '碼');
+    const [stored] = await storedItems(storage);
+    await new CaseRepository(storage).deleteOrderLibraryItem(stored?.id ?? '');
+
+    fireEvent.click(saveButton(box));
+    expect(await within(box).findByRole('alert')).toHaveTextContent(
+      '另一台電腦已刪除這筆資料。要保留，請再按「儲存」把它加回去。',
+    );
+    expect(await storedItems(storage)).toEqual([]);
+
+    fireEvent.click(saveButton(box));
+    await closed();
+    expect((await storedItems(storage)).map((entry) => entry.unit)).toEqual(['碼']);
+  });
+
   test.each(['取消', '關閉'])('"%s" leaves the library as it was', async (button) => {
     const { storage } = await open({ prepare: storing([item()]) });
     search('晨曦');
