@@ -87,7 +87,11 @@ window.vcmStress = {
           op.copy ?? (await repo.loadCustomers()).customers.find((x) => x.id === op.id);
         if (!copy) return { skipped: true };
         out.base = copy.updatedAt;
-        out.stamp = (await repo.upsertCustomer({ ...copy, [op.field]: op.value })).updatedAt;
+        // A copy read from the book, as the program's editor saves it.
+        const wasStored = { wasStored: true };
+        out.stamp = (
+          await repo.upsertCustomer({ ...copy, [op.field]: op.value }, undefined, wasStored)
+        ).updatedAt;
       } else if (op.kind === 'item' && op.action === 'create') {
         out.base = null;
         out.stamp = (await repo.upsertOrderLibraryItem(op.item)).updatedAt;
@@ -98,7 +102,11 @@ window.vcmStress = {
         if (op.action === 'delete') {
           out.docStamp = (await repo.deleteOrderLibraryItem(op.id, undefined, copy.updatedAt)).updatedAt;
         } else {
-          const saved = await repo.upsertOrderLibraryItem({ ...copy, [op.field]: op.value });
+          const saved = await repo.upsertOrderLibraryItem(
+            { ...copy, [op.field]: op.value },
+            undefined,
+            { wasStored: true },
+          );
           out.stamp = saved.updatedAt;
         }
       } else {
