@@ -20,6 +20,7 @@ import {
   loadFolder,
   type UnreadableCase,
 } from './load-folder';
+import { keepUnchanged } from './unchanged';
 
 export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';
 export const demoRoot = '示範資料（記憶體）';
@@ -154,6 +155,13 @@ function nothingToOpen(env: AppEnvironment): boolean {
   if (env.desktop) return rememberedRoot(env) === null;
   return env.query.get('demo') !== '1';
 }
+
+// A case reads the same while its folder, stamp and conflict copies do: every save moves the
+// stamp, and comparing whole records would cost as much as reading them.
+const caseKey = (entry: CaseEntry) =>
+  [entry.folder, entry.record.updatedAt, ...(entry.conflicts ?? []).map((c) => c.fileName)].join(
+    '\n',
+  );
 
 // The stored element in place of the one with its id, or added at the end.
 function replacing<T extends { id: string }>(list: readonly T[], stored: T): T[] {
@@ -398,16 +406,35 @@ export class AppStore {
 
   private apply(data: FolderData, changes: Partial<AppData> = {}): void {
     this.tellConflicts(changes.root ?? this.state.root, data);
-    this.set({
+    const shown = this.state;
+    const sameFolder = changes.repo === undefined || changes.repo === shown.repo;
+    const next: Partial<AppData> = {
       ...changes,
-      settings: data.settings,
+      settings:
+        sameFolder && JSON.stringify(shown.settings) === JSON.stringify(data.settings)
+          ? shown.settings
+          : data.settings,
       initialized: data.settings !== null,
-      customers: data.customers,
-      cases: data.cases,
-      unreadableCases: data.unreadableCases,
-      orderLibrary: data.orderLibrary,
+      customers: sameFolder
+        ? keepUnchanged(shown.customers, data.customers, (c) => JSON.stringify(c))
+        : data.customers,
+      cases: sameFolder ? keepUnchanged(shown.cases, data.cases, caseKey) : data.cases,
+      unreadableCases: sameFolder
+        ? keepUnchanged(
+            shown.unreadableCases,
+            data.unreadableCases,
+            (u) => `${u.path}\n${u.message}`,
+          )
+        : data.unreadableCases,
+      orderLibrary: sameFolder
+        ? keepUnchanged(shown.orderLibrary, data.orderLibrary, (i) => JSON.stringify(i))
+        : data.orderLibrary,
       logoUrl: this.logoUrlFor(data.logo),
-    });
+    };
+    const isUnchanged = (Object.keys(next) as (keyof AppData)[]).every(
+      (field) => next[field] === shown[field],
+    );
+    if (!isUnchanged) this.set(next);
   }
 
   // Another computer's version of a shared document sits unmerged beside it; say so once.
