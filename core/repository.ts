@@ -275,29 +275,28 @@ export class CaseRepository {
     return parseJson(await this.storage.readText(path), name, isShape);
   }
 
-  // A save's read of a document that must be there. A sync engine puts another computer's
-  // version in place by deleting the file and renaming the new one in; read in that gap, the
-  // document would pass for empty and the save would write over everything the engine brought.
-  // So a missing one is read again a few times before the save is refused.
-  private async readForSave(
-    path: string,
-    name: string,
-    isShape: (value: unknown) => boolean,
-    missing: () => StorageError,
-  ): Promise<Json> {
-    const stored = await this.settled(() => this.readJson(path, name, isShape));
-    if (!stored) throw missing();
-    return stored;
+  // A sync engine puts another computer's version of a document in place by deleting the file
+  // and renaming the new one in. Read in that gap, a document that must be there would pass for
+  // empty (or a set-up folder for a new one), and a save would write over everything the engine
+  // brought. So one found missing is read again for a moment; null if it stays missing.
+  private async readAgain<T>(read: () => Promise<T | null>): Promise<T | null> {
+    for (const wait of documentWaits) {
+      await this.pause(wait);
+      const value = await read();
+      if (value !== null) return value;
+    }
+    return null;
   }
 
-  // A list document of a set-up folder is read for a save the same way; one that is not set up
-  // yet has none to lose.
-  private async readListForSave(document: ListDocument): Promise<Json | null> {
-    const stored = await this.readJson(document.path, document.path, isListShape(document));
+  // A list document, waited for in a set-up folder; one not set up yet has none to lose. A save
+  // (`forSave`) is refused when it stays missing, rather than write the list anew.
+  private async readList(document: ListDocument, forSave: boolean): Promise<Json | null> {
+    const read = () => this.readJson(document.path, document.path, isListShape(document));
+    const stored = await read();
     if (stored || !(await this.isInitialized())) return stored;
-    return this.readForSave(document.path, document.path, isListShape(document), () =>
-      missingDocument(document.path),
-    );
+    const later = await this.readAgain(read);
+    if (!later && forSave) throw missingDocument(document.path);
+    return later;
   }
 
   // A storage that reads many files in one go is asked so; any other one file by file.
@@ -376,9 +375,8 @@ export class CaseRepository {
 
   // Only a set-up folder's settings are saved; setting up writes the first ones.
   async saveSettings(settings: Settings, now?: string): Promise<Settings> {
-    const stored = await this.readForSave(settingsPath, settingsPath, isSettingsShape, () =>
-      missingDocument(settingsPath),
-    );
+    const stored = await this.loadSettingsOfSetUpFolder();
+    if (!stored) throw missingDocument(settingsPath);
     if (stampOf(stored) > settings.updatedAt) {
       throw conflict('設定已被其他裝置修改，請重新載入');
     }
@@ -387,32 +385,17 @@ export class CaseRepository {
     return saved;
   }
 
-  // A set-up folder's list document that is missing is read again, as for a save: shown empty in
-  // the gap of a sync engine's swap it would look as if every customer were gone.
+  // Shown empty in the gap of a sync engine's swap, the book would look as if every customer
+  // were gone.
   private async loadList(document: ListDocument): Promise<Json> {
-    const stored = await this.readJson(document.path, document.path, isListShape(document));
-    if (stored || !(await this.isInitialized())) return stored ?? emptyList(document, '');
-    return (
-      (await this.settled(() =>
-        this.readJson(document.path, document.path, isListShape(document)),
-      )) ?? emptyList(document, '')
-    );
+    return (await this.readList(document, false)) ?? emptyList(document, '');
   }
 
-  // Settings of a folder known to be set up: read again while they are missing, since a folder
+  // Settings of a folder known to be set up: waited for while they are missing, since a folder
   // whose settings are gone is taken for one gone from sight.
   async loadSettingsOfSetUpFolder(): Promise<Settings | null> {
-    return (await this.settled(() => this.loadSettings())) as Settings | null;
-  }
-
-  private async settled<T>(read: () => Promise<T | null>): Promise<T | null> {
-    let value = await read();
-    for (const wait of documentWaits) {
-      if (value !== null) break;
-      await this.pause(wait);
-      value = await read();
-    }
-    return value;
+    const read = () => this.loadSettings();
+    return (await read()) ?? (await this.readAgain(read));
   }
 
   private async saveList(
@@ -421,7 +404,7 @@ export class CaseRepository {
     expected: string,
     now?: string,
   ): Promise<Json> {
-    const stored = await this.readListForSave(document);
+    const stored = await this.readList(document, true);
     if (stampOf(stored) > expected) throw conflict(document.conflictMessage);
     return this.writeList(document, stored, list, now);
   }
@@ -470,7 +453,7 @@ export class CaseRepository {
     now: string | undefined,
     options: UpsertOptions,
   ): Promise<T> {
-    const stored = await this.readListForSave(document);
+    const stored = await this.readList(document, true);
     const current = stored ?? emptyList(document, '');
     const currentList = current[document.key] as { id: string; updatedAt?: unknown }[];
     const index = currentList.findIndex((item) => item.id === element.id);
@@ -544,7 +527,7 @@ export class CaseRepository {
   // not deleted unseen.
   async deleteOrderLibraryItem(id: string, now?: string, seen?: string): Promise<OrderLibrary> {
     const document = orderLibraryDocument;
-    const stored = await this.readListForSave(document);
+    const stored = await this.readList(document, true);
     const all = (stored?.items ?? []) as OrderLibraryItem[];
     if (seen !== undefined && all.some((item) => item.id === id && stampOf(item) > seen)) {
       throw conflict(document.conflictMessage);
@@ -666,16 +649,15 @@ export class CaseRepository {
     expectedUpdatedAt: string | null,
     now?: string,
   ): Promise<CaseEntry> {
-    let existingFolder = await this.findCaseFolder(record.id);
-    let stored = existingFolder === null ? null : await this.readCase(existingFolder);
+    let existingFolder: string | null = null;
+    const read = async () => {
+      existingFolder = await this.findCaseFolder(record.id);
+      return existingFolder === null ? null : this.readCase(existingFolder);
+    };
+    let stored = await read();
     // A case that was read before must still be there: in the gap of a sync engine's swap its
     // stamp could not be checked; gone for good, it was deleted elsewhere and is not brought back.
-    for (const wait of documentWaits) {
-      if (stored || expectedUpdatedAt === null) break;
-      await this.pause(wait);
-      existingFolder = await this.findCaseFolder(record.id);
-      stored = existingFolder === null ? null : await this.readCase(existingFolder);
-    }
+    if (!stored && expectedUpdatedAt !== null) stored = await this.readAgain(read);
     if (!stored && expectedUpdatedAt !== null) {
       throw new StorageError(
         `案件 ${record.id} 不在資料夾中，尚未儲存：可能正在同步或已在其他電腦刪除，請稍後重新載入再試`,

@@ -25,9 +25,7 @@ import { keepUnchanged } from './unchanged';
 export const browserTestRoot = '（瀏覽器測試模式：資料只存在記憶體）';
 export const demoRoot = '示範資料（記憶體）';
 
-export function missingFolderMessage(root: string): string {
-  return missingFolderAdvice(root);
-}
+export const missingFolderMessage = missingFolderAdvice;
 
 export type ToastKind = 'info' | 'error';
 // A lasting notice is about something that was not saved: it stays until the user closes it.
@@ -545,9 +543,8 @@ export class AppStore {
     if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
     let result: T;
     try {
-      // Writing into a drive that is not mounted would put the files on the mount point; a set-up
-      // folder whose settings are gone from sight is such a drive.
-      if (!(await isReachable(repo.storage)) || (await this.settingsVanished(repo))) {
+      // Writing into a drive that is not mounted would put the files on the mount point.
+      if (!(await this.isThere(repo))) {
         throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
       }
       result = await operation(repo);
@@ -575,8 +572,11 @@ export class AppStore {
     return result;
   }
 
-  private async settingsVanished(repo: CaseRepository): Promise<boolean> {
-    return this.state.settings !== null && !(await repo.storage.exists('settings.json'));
+  // There and readable, and for a set-up folder with its settings still in it: an empty mount
+  // point where the drive was has none.
+  private async isThere(repo: CaseRepository): Promise<boolean> {
+    if (!(await isReachable(repo.storage))) return false;
+    return this.state.settings === null || repo.isInitialized();
   }
 
   private async initialize(input: SetupInput): Promise<void> {

@@ -62,12 +62,12 @@ describe('changes made elsewhere', () => {
     const { state, folder, watcher } = await opened();
     const good = (await folder.readText('customers.json')) ?? '';
     await folder.writeText('customers.json', '{"half');
-    watcher.changed();
-    await until(() => state().toasts.length === 1);
-    watcher.changed();
+    // The store's handler hands back its work, so each change is waited for to the end.
+    const changed = () => watcher.changed() as Promise<void>;
+    await changed();
+    await changed();
     await saveElsewhere(folder, '又改了');
-    watcher.changed();
-    await until(() => state().cases.length === 1);
+    await changed();
     expect(state().toasts).toMatchObject([
       {
         kind: 'error',

@@ -9,9 +9,12 @@ export function keepUnchanged<T>(
   next: T[],
   key: (element: T) => string,
 ): T[] {
-  const before = new Map(previous.map((element) => [key(element), element]));
+  // Keyed only once something differs: built-in rows come back as the very same objects.
+  let before: Map<string, T> | null = null;
   let isSame = previous.length === next.length;
   const kept = next.map((element, i) => {
+    if (previous[i] === element) return element;
+    before ??= new Map(previous.map((earlier) => [key(earlier), earlier]));
     const earlier = before.get(key(element));
     if (earlier === undefined || previous[i] !== earlier) isSame = false;
     return earlier ?? element;

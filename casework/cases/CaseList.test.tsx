@@ -272,3 +272,26 @@ describe('a long list', () => {
     expect(shown(rowsAtOnce)).toBeInTheDocument();
   });
 });
+
+describe('cases that cannot be read', () => {
+  const broken = (storage: WatchedStorage) =>
+    storage.writeText('cases/VSC-20260910-0009_林/case.json', '{"id": "VSC');
+
+  test('are named above the list, which still shows the rest', async () => {
+    await showList({ cases: [{}], prepare: broken });
+    const row = within(await screen.findByRole('list', { name: '無法讀取的案件' })).getByRole(
+      'listitem',
+    );
+    expect(row).toHaveTextContent('無法讀取');
+    expect(row).toHaveTextContent('cases/VSC-20260910-0009_林/case.json');
+    expect(row).toHaveTextContent('不是合法的 JSON，可能是同步到一半或被手動改壞');
+    expect(screen.getByRole('table')).toBeInTheDocument();
+  });
+
+  test('alone, they are not told as "no cases yet", and no empty table shows', async () => {
+    await showList({ prepare: broken });
+    await screen.findByRole('list', { name: '無法讀取的案件' });
+    expect(screen.queryByText(/還沒有案件/)).not.toBeInTheDocument();
+    expect(screen.queryByRole('table')).not.toBeInTheDocument();
+  });
+});

@@ -265,11 +265,11 @@ export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
   const open = useCallback((caseId: string) => openRef.current(caseId), []);
 
   const shared = { filtered, customers, settings, onOpen: open };
+  // With only set-aside cases, no "no cases yet" beneath them.
+  const isOnlySetAside = cases.length === 0 && unreadableCases.length > 0;
   let body = null;
-  if (cases.length === 0 && unreadableCases.length > 0) {
-    // Only the set-aside cases: no "no cases yet" beneath them.
-  } else if (filtered.length === 0) {
-    body = (
+  if (filtered.length === 0) {
+    body = isOnlySetAside ? null : (
       <EmptyState>
         {cases.length === 0
           ? '還沒有案件。按「新增案件」建立第一筆，或到設定頁匯入舊版資料。'

@@ -7,6 +7,9 @@ export type FileAction = 'read' | 'write';
 // What the host says when a write would have to create the data folder itself.
 export const missingDataFolderText = 'data folder not found';
 
+// What the host says when a document on disk is newer than the version the save read.
+export const changedSinceReadText = 'document changed since it was read';
+
 export function missingFolderAdvice(root: string): string {
   return `找不到資料夾，請確認磁碟或網路磁碟機已連線：${root}`;
 }

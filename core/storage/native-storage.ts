@@ -7,7 +7,7 @@ import {
   StorageError,
 } from './folder-storage';
 import { invoke as hostInvoke } from './host-bridge';
-import { describeHostFailure, type FileAction } from './host-errors';
+import { changedSinceReadText, describeHostFailure, type FileAction } from './host-errors';
 
 export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -23,7 +23,7 @@ function hostFailure(reason: unknown, root: string, action: FileAction): Storage
   }
   // "path outside root" is the only host text with this word.
   if (message.includes('outside')) return new StorageError(message, 'invalid-path');
-  if (message === 'document changed since it was read') {
+  if (message === changedSinceReadText) {
     return new StorageError(changedSinceReadMessage, 'conflict');
   }
   return new StorageError(describeHostFailure(message, root, action), 'io');
