@@ -283,7 +283,34 @@ TEST_F(CaseFileTest, PhonePhotosAreTurnedUpright) {
   EXPECT_TRUE(bluish(d.rgb(12, 45)));
 }
 
+// A PNG that says it is 25,000 pixels square: 2.5 GB once decoded, a few hundred bytes here.
+std::string pixel_bomb() {
+  const auto crc = [](std::string_view bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&](std::string_view type, const std::string& data) {
+    const std::string body = std::string(type) + data;
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc(body));
+  };
+  const std::string header = be32(25000) + be32(25000) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", std::string(64, '\0')) +
+         chunk("IEND", "");
+}
+
 TEST_F(CaseFileTest, RefusalsCarryTheirStatus) {
+  put_file(tmp / "cases/0001 王/photos/bomb.png", pixel_bomb());
+  // Sparse: the size is what counts, not what the disk holds.
+  put_file(tmp / "cases/0001 王/attachments/huge.pdf", "");
+  sfs::resize_file(tmp / "cases/0001 王/attachments/huge.pdf", kMaxFileBytes + 1);
   TempFolder elsewhere;
   put_file(elsewhere / "secret.jpg", file_content(tmp / "cases/0001 王/photos/W01_front.jpg"));
   sfs::create_symlink(elsewhere / "secret.jpg", tmp / "cases/0001 王/photos/link_out.jpg");
@@ -308,6 +335,8 @@ TEST_F(CaseFileTest, RefusalsCarryTheirStatus) {
       {"pipe", tmp.str(), "cases/0001 王/photos/pipe.jpg", 160, 404},
       {"missing_root", (tmp / "nowhere").string(), "cases/a.jpg", std::nullopt, 404},
       {"not_an_image", tmp.str(), "cases/0001 王/attachments/notes.txt", 160, 415},
+      {"too_many_pixels", tmp.str(), "cases/0001 王/photos/bomb.png", 160, 413},
+      {"too_large_whole", tmp.str(), "cases/0001 王/attachments/huge.pdf", std::nullopt, 413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -59,8 +59,6 @@ TEST(ListingLinks, LinksAreInNeitherList) {
   const std::string root = (tmp / "data").string();
   EXPECT_EQ(fs::list_dirs(root, ""), Names{"real_dir"});
   EXPECT_EQ(fs::list_files(root, ""), Names{"real.txt"});
-  EXPECT_TRUE(fs::exists(root, "dir_link"));
-  EXPECT_TRUE(fs::exists(root, "file_link.txt"));
 }
 
 TEST(ListingLinks, LinkedFolderItselfCanBeListed) {

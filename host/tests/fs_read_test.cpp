@@ -65,6 +65,21 @@ TEST(Read, FollowsLinkToFile) {
   EXPECT_EQ(fs::read_text(tmp.str(), "link.txt"), "content");
 }
 
+// A damaged or crafted file in a shared folder must not take the computer's memory.
+TEST(Read, RefusesFilesAboveTheLimitNamingThem) {
+  TempFolder tmp;
+  put_file(tmp / "cases/a/case.json", "");
+  sfs::resize_file(tmp / "cases/a/case.json", (32u << 20) + 1);  // sparse
+  EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "cases/a/case.json"); }),
+            "file too large: cases/a/case.json (33554433 bytes, limit 33554432 bytes)");
+  put_file(tmp / "photos/big.jpg", "");
+  sfs::resize_file(tmp / "photos/big.jpg", (32u << 20) + 1);
+  EXPECT_EQ(fs::read_bytes(tmp.str(), "photos/big.jpg")->size(), (32u << 20) + 1);
+  sfs::resize_file(tmp / "photos/big.jpg", (128u << 20) + 1);
+  EXPECT_EQ(failure_text([&] { fs::read_bytes(tmp.str(), "photos/big.jpg"); }),
+            "file too large: photos/big.jpg (134217729 bytes, limit 134217728 bytes)");
+}
+
 TEST(ReadBytes, EmptyFileIsEmptyNotNothing) {
   TempFolder tmp;
   put_file(tmp / "empty.bin", "");

@@ -14,6 +14,12 @@ const std::string kNewer = R"({"customers":[{"id":"c"}],"updatedAt":"2026-09-10T
 const std::string kMine = R"({"customers":[{"id":"m"}],"updatedAt":"2026-09-10T04:00:00.000Z"})";
 constexpr std::string_view kReadStamp = "2026-09-10T02:00:00.000Z";
 
+// A temporary already written beside the document, as write_temporary leaves it.
+fs::detail::Temporary temporary(const TempFolder& tmp, const std::string& name, const std::string& text) {
+  put_file(tmp / name, text);
+  return {fs::Descriptor(::open(tmp.str().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
+}
+
 std::set<std::string> conflict_copies(const sfs::path& folder) {
   std::set<std::string> found;
   for (const std::string& name : all_names(folder))
@@ -58,8 +64,7 @@ TEST(WriteDocument, MissingDataFolderIsNeverCreated) {
 TEST(SwapInDocument, KeepsADisplacedNewerVersionAsAConflictCopy) {
   TempFolder tmp;
   put_file(tmp / "customers.json", kNewer);
-  put_file(tmp / ".mine.tmp", kMine);
-  fs::detail::swap_in_document(tmp / ".mine.tmp", tmp / "customers.json", kReadStamp);
+  fs::detail::swap_in_document(temporary(tmp, ".mine.tmp", kMine), "customers.json", kReadStamp);
   EXPECT_EQ(file_content(tmp / "customers.json"), kMine);
   const std::set<std::string> copies = conflict_copies(tmp.path());
   ASSERT_EQ(copies.size(), 1u);
@@ -67,9 +72,8 @@ TEST(SwapInDocument, KeepsADisplacedNewerVersionAsAConflictCopy) {
   EXPECT_EQ(all_names(tmp.path()).size(), 2u);
 
   // A second one beside the first gets a name of its own.
-  put_file(tmp / ".again.tmp", kMine);
   put_file(tmp / "customers.json", kNewer);
-  fs::detail::swap_in_document(tmp / ".again.tmp", tmp / "customers.json", kReadStamp);
+  fs::detail::swap_in_document(temporary(tmp, ".again.tmp", kMine), "customers.json", kReadStamp);
   EXPECT_EQ(conflict_copies(tmp.path()).size(), 2u);
 }
 
@@ -85,8 +89,7 @@ TEST(SwapInDocument, DropsTheDisplacedVersionItRead) {
   for (const auto& c : cases) {
     TempFolder tmp;
     put_file(tmp / "customers.json", c.displaced);
-    put_file(tmp / ".mine.tmp", kMine);
-    fs::detail::swap_in_document(tmp / ".mine.tmp", tmp / "customers.json", kReadStamp);
+    fs::detail::swap_in_document(temporary(tmp, ".mine.tmp", kMine), "customers.json", kReadStamp);
     EXPECT_EQ(file_content(tmp / "customers.json"), kMine) << c.what;
     EXPECT_EQ(all_names(tmp.path()), std::set<std::string>{"customers.json"}) << c.what;
   }

@@ -34,54 +34,49 @@ int write_all_and_close(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void sync_folder(const std::filesystem::path& folder) {
+void sync_folder(int folder) {
   // Makes the rename itself durable; the file is already complete, so a
-  // failure here is not worth reporting.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  // failure here is not worth reporting. (A descriptor opened only as a path cannot be synced.)
+  const Descriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
 }
 
-std::filesystem::path write_temporary(const Target& target, std::string_view bytes) {
+Temporary write_temporary(const Target& target, std::string_view bytes) {
   // Checked before anything is created, so a write that cannot succeed leaves no folders behind.
   if (target.name.empty() || !is_valid_utf8(target.name)) throw Failure("invalid file name");
 
-  const std::filesystem::path folder = target.path.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) fail_os(ec);
-  }
+  Temporary temp{open_parent(target, true), {}};
+  if (!temp.folder.valid()) fail_os(errno);
 
   // Crashed saves leave full-size copies, which a synced folder would carry to
   // every computer; clearing them first also frees room for this one.
-  remove_stale_temporaries(folder);
+  remove_stale_temporaries(temp.folder.get());
 
-  // O_EXCL: a name that is somehow taken is never written through.
-  std::filesystem::path temp;
+  // O_EXCL: a name that is somehow taken (a link among them) is never written through.
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = folder / new_temporary_name();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp.name = new_temporary_name();
+    fd = ::openat(temp.folder.get(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 3)) fail_os(errno);
   }
 
   if (const int error = write_all_and_close(fd, bytes); error != 0) {
-    ::unlink(temp.c_str());
+    ::unlinkat(temp.folder.get(), temp.name.c_str(), 0);
     fail_os(error);
   }
   return temp;
 }
 
 void write_atomic(const Target& target, std::string_view bytes) {
-  const std::filesystem::path temp = write_temporary(target, bytes);
-  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+  const Temporary temp = write_temporary(target, bytes);
+  // The name in its folder is replaced, never followed: a link there goes, and what it pointed
+  // at stays as it was.
+  if (::renameat(temp.folder.get(), temp.name.c_str(), temp.folder.get(), target.name.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(temp.folder.get(), temp.name.c_str(), 0);
     fail_os(error);
   }
-  sync_folder(target.path.parent_path());
+  sync_folder(temp.folder.get());
 }
 
 }  // namespace detail

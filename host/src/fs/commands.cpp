@@ -16,24 +16,39 @@ using detail::fail_os;
 
 namespace {
 
-// nullopt for anything but a regular file (links followed), so a folder or a
-// missing file reads as "nothing there" rather than as an error.
-std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+// What a read that found no file answers; a path leading out of the folder is an error instead.
+bool nothing_there(int error) { return error == ENOENT || error == ENOTDIR; }
 
-  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) fail_os(errno);
+std::string describe_too_large(const detail::Target& target, std::size_t size, std::size_t limit) {
+  return "file too large: " + target.relative + " (" + std::to_string(size) + " bytes, limit " + std::to_string(limit) +
+         " bytes)";
+}
+
+// nullopt for anything but a regular file (links inside the folder followed), so a folder or a
+// missing file reads as "nothing there" rather than as an error.
+std::optional<std::string> read_whole_file(const detail::Target& target, std::size_t limit) {
+  // O_NONBLOCK: a pipe someone left in the folder must not hold the read forever.
+  const Descriptor fd = detail::open_target(target, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) {
+    if (nothing_there(errno)) return std::nullopt;
+    if (detail::left_folder(errno)) detail::fail_outside();
+    fail_os(errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail_os(errno);
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  if (expected > limit) throw Failure(describe_too_large(target, expected, limit));
 
   // Read straight into the result, sized by the file; one byte more than
   // that tells a file that grew meanwhile, which then reads on in steps.
-  struct stat st {};
-  std::size_t expected = 0;
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
   std::string content(expected + 1, '\0');
   std::size_t filled = 0;
   for (;;) {
-    if (filled == content.size()) content.resize(content.size() + 64 * 1024);
+    if (filled == content.size()) {
+      if (filled > limit) throw Failure(describe_too_large(target, filled, limit));
+      content.resize(content.size() + 64 * 1024);
+    }
     const ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -49,12 +64,17 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
 enum class EntryKind { folder, file };
 
 std::vector<std::string> list_entries(std::string_view root, std::string_view path, EntryKind kind) {
-  const std::filesystem::path folder = resolve_path(root, path);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return {};
-
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  const detail::Target target = detail::resolve_target(root, path);
+  Descriptor folder = detail::open_target(target, O_RDONLY | O_DIRECTORY);
+  if (!folder.valid()) {
+    if (detail::left_folder(errno)) detail::fail_outside();
+    // Missing, not a folder, or the data folder itself gone: nothing to list.
+    if (nothing_there(errno) || errno == EBADF) return {};
+    fail_os(errno);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
   if (!dir) fail_os(errno);
+  folder.release();
 
   std::vector<std::string> names;
   std::vector<std::string> temporaries;
@@ -83,22 +103,53 @@ std::vector<std::string> list_entries(std::string_view root, std::string_view pa
   return names;
 }
 
+// Removes the folder `name` in `parent` and everything in it, never following a link: a link
+// goes, whatever it points at.
+void remove_tree(int parent, const char* name) {
+  Descriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) {
+    if (errno == ENOENT) return;
+    fail_os(errno);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
+  if (!dir) fail_os(errno);
+  folder.release();
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view raw = entry->d_name;
+    if (raw == "." || raw == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      fail_os(errno);
+    }
+    entries.emplace_back(std::string(raw), S_ISDIR(st.st_mode));
+  }
+  for (const auto& [entry, is_folder] : entries) {
+    if (is_folder)
+      remove_tree(::dirfd(dir.get()), entry.c_str());
+    else if (::unlinkat(::dirfd(dir.get()), entry.c_str(), 0) != 0 && errno != ENOENT)
+      fail_os(errno);
+  }
+  if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) fail_os(errno);
+}
+
 }  // namespace
 
 bool exists(std::string_view root, std::string_view path) {
-  const std::filesystem::path target = resolve_path(root, path);
-  std::error_code ec;
-  return std::filesystem::exists(target, ec);
+  const Descriptor found = detail::open_target(detail::resolve_target(root, path), O_PATH);
+  if (!found.valid() && detail::left_folder(errno)) detail::fail_outside();
+  return found.valid();
 }
 
 std::optional<std::string> read_text(std::string_view root, std::string_view path) {
-  std::optional<std::string> content = read_whole_file(resolve_path(root, path));
+  std::optional<std::string> content = read_whole_file(detail::resolve_target(root, path), detail::kDocumentLimit);
   if (content && !is_valid_utf8(*content)) throw Failure("stream did not contain valid UTF-8");
   return content;
 }
 
 std::optional<std::string> read_raw(std::string_view root, std::string_view path) {
-  return read_whole_file(resolve_path(root, path));
+  return read_whole_file(detail::resolve_target(root, path), detail::kFileLimit);
 }
 
 std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view root, std::string_view path) {
@@ -116,11 +167,11 @@ std::vector<std::string> list_files(std::string_view root, std::string_view path
 }
 
 void make_dir(std::string_view root, std::string_view path) {
-  const std::filesystem::path folder = resolve_path(root, path);
+  const detail::Target target = detail::resolve_target(root, path);
   detail::require_data_folder(root);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) fail_os(ec);
+  const Descriptor folder = detail::open_root(root);
+  if (!folder.valid()) fail_os(errno);
+  detail::make_folders_beneath(folder.get(), target.relative);
 }
 
 void remove(std::string_view root, std::string_view path) {
@@ -128,19 +179,15 @@ void remove(std::string_view root, std::string_view path) {
   // The page never asks for this; a fault that does must not wipe every case.
   if (target.name.empty()) throw Failure("cannot remove the data folder itself");
 
-  // The entry itself, links not followed: a link goes, whatever it points at
-  // (or whether it points anywhere), and remove_all does not follow links
-  // beneath a folder either.
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(target.path, ec);
-  if (std::filesystem::is_directory(status)) {
-    std::filesystem::remove_all(target.path, ec);
-    if (ec) fail_os(ec);
-    return;
-  }
+  // The folder holding it, reached without leaving the data folder; the entry itself is never
+  // followed: a link goes, whatever it points at (or whether it points anywhere).
+  const Descriptor parent = detail::open_parent(target, false);
   // Nothing there (or nothing we can see): already removed as far as the page cares.
-  if (ec || !std::filesystem::exists(status)) return;
-  if (::unlink(target.path.c_str()) != 0) fail_os(errno);
+  if (!parent.valid()) return;
+  struct stat st {};
+  if (::fstatat(parent.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISDIR(st.st_mode)) return remove_tree(parent.get(), target.name.c_str());
+  if (::unlinkat(parent.get(), target.name.c_str(), 0) != 0 && errno != ENOENT) fail_os(errno);
 }
 
 }  // namespace vcm::fs

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "fs/descriptor.hpp"
+
 namespace vcm::fs {
 
 // what() is the exact text the page receives.
@@ -29,6 +31,11 @@ std::string describe_os_error(int errnum);
 std::string describe_os_error(const std::error_code& ec);
 
 std::filesystem::path resolve_path(std::string_view root, std::string_view path);
+
+// A file or folder of the data folder opened with `flags`, never through a link that leads out
+// of it: invalid with errno set when it is not there; Failure("path outside root") for a path
+// that would leave the folder.
+Descriptor open_in_folder(std::string_view root, std::string_view path, int flags);
 
 bool exists(std::string_view root, std::string_view path);
 std::optional<std::string> read_text(std::string_view root, std::string_view path);

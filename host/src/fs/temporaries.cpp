@@ -100,8 +100,14 @@ void remove_stale_temporaries(int dir_fd, const std::vector<std::string>& names)
   }
 }
 
-void remove_stale_temporaries(const std::filesystem::path& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+void remove_stale_temporaries(int folder) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), ::closedir);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
   if (!dir) return;
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(dir.get())) {

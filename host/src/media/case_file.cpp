@@ -52,42 +52,39 @@ std::string read_all(int fd, std::size_t expected) {
   return content;
 }
 
-std::optional<std::string> real_path(const char* path, int& error) {
-  char* real = ::realpath(path, nullptr);
-  if (real == nullptr) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
-bool lies_within(std::string_view path, std::string_view folder) {
-  if (folder == "/") return true;
-  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
-}
-
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 using Pixbuf = std::unique_ptr<GdkPixbuf, Unref>;
 
+struct Decoding {
+  int max;
+  bool too_large = false;
+};
+
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  const Size wanted = fit_within({width, height}, GPOINTER_TO_INT(data));
+  auto* decoding = static_cast<Decoding*>(data);
+  if (static_cast<long long>(width) * height > kMaxPixels) {
+    // A size of nothing makes the loader give up before it sets aside room for the picture.
+    decoding->too_large = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  const Size wanted = fit_within({width, height}, decoding->max);
   // Told before decoding starts, the JPEG loader decodes at a fraction of
   // full size, which is what makes a phone photo quick.
   if (wanted != Size{width, height}) gdk_pixbuf_loader_set_size(loader, wanted.width, wanted.height);
 }
 
-// The picture at its reduced size, or null when the bytes are no image.
-Pixbuf decode_scaled(int fd, int max) {
+// The picture at its reduced size, or null when the bytes are no image (or one with more pixels
+// than kMaxPixels, which sets `decoding.too_large`).
+Pixbuf decode_scaled(int fd, Decoding& decoding) {
   std::unique_ptr<GdkPixbufLoader, Unref> loader(gdk_pixbuf_loader_new());
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), GINT_TO_POINTER(max));
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &decoding);
   bool ok = true;
   char buffer[kChunk];
   try {
-    while (ok) {
+    while (ok && !decoding.too_large) {
       const std::size_t n = read_some(fd, buffer, sizeof buffer);
       if (n == 0) break;
       ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(buffer), n, nullptr);
@@ -129,24 +126,16 @@ bridge::HttpResponse serve(const CaseFileQuery& query, ThumbnailCache& cache) {
     return reply_text(text == "path outside root" ? 403 : 400, e.what());
   }
 
-  // The file commands follow links by design; a page address is looser
-  // (any element may ask), so here a link must not lead out of the folder.
-  int error = 0;
-  const std::optional<std::string> real_root = real_path(query.root.c_str(), error);
-  if (!real_root) return reply_text(404, "no such file");
-  const std::optional<std::string> real = real_path(target.c_str(), error);
-  if (!real) {
-    if (error == ENOENT || error == ENOTDIR) return reply_text(404, "no such file");
-    return reply_text(500, fs::describe_os_error(error));
+  // Never through a link that leads out of the folder. O_NONBLOCK: a pipe someone left there
+  // must not hold a worker.
+  Descriptor fd;
+  try {
+    fd = fs::open_in_folder(query.root, query.path, O_RDONLY | O_NONBLOCK);
+  } catch (const fs::Failure& e) {
+    return reply_text(403, e.what());
   }
-  if (!lies_within(*real, *real_root)) return reply_text(403, "path outside root");
-
-  // O_NOFOLLOW: a link put in place since realpath looked is refused, not
-  // followed. O_NONBLOCK: a pipe someone left there must not hold a worker.
-  const Descriptor fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (fd.get() < 0) {
+  if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return reply_text(404, "no such file");
-    if (errno == ELOOP) return reply_text(403, "path outside root");
     return reply_text(500, fs::describe_os_error(errno));
   }
   struct stat st {};
@@ -154,17 +143,20 @@ bridge::HttpResponse serve(const CaseFileQuery& query, ThumbnailCache& cache) {
   if (!S_ISREG(st.st_mode)) return reply_text(404, "no such file");
 
   if (!query.max) {
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) return reply_text(413, "file too large");
     std::string bytes = read_all(fd.get(), static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
     const std::string name = target.filename().string();
     std::string type = guess_content_type(name, std::string_view(bytes).substr(0, 4096));
     return {200, std::move(type), std::move(bytes)};
   }
 
-  const ThumbnailCache::Key key{*real, *query.max, static_cast<std::uint64_t>(st.st_size),
+  const ThumbnailCache::Key key{target.string(), *query.max, static_cast<std::uint64_t>(st.st_size),
                                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
   std::shared_ptr<const Thumbnail> thumbnail = cache.find(key);
   if (!thumbnail) {
-    const Pixbuf decoded = decode_scaled(fd.get(), *query.max);
+    Decoding decoding{*query.max};
+    const Pixbuf decoded = decode_scaled(fd.get(), decoding);
+    if (decoding.too_large) return reply_text(413, "image too large");
     if (!decoded) return reply_text(415, "not an image that can be shown");
     // Phone photos are stored sideways with a note on how to hold them.
     const Pixbuf upright(gdk_pixbuf_apply_embedded_orientation(decoded.get()));

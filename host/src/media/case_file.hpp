@@ -11,7 +11,8 @@
 // has transparency.
 //
 // 200 the bytes | 400 bad arguments | 403 a path leaving the data folder
-// 404 no such file | 405 not GET | 415 not a decodable image (max given)
+// 404 no such file | 405 not GET | 413 a file over kMaxFileBytes, or a picture over kMaxPixels
+// (max given) | 415 not a decodable image (max given)
 // 500 the system refused to read it (its error text)
 //
 // Uses gdk-pixbuf and GIO but no GTK, and is safe to call from any thread.
@@ -33,6 +34,11 @@ namespace vcm::media {
 inline constexpr std::string_view kCaseFileRoute = "/__host__/case_file";
 inline constexpr int kMinSide = 16;
 inline constexpr int kMaxSide = 4096;
+// Above this a picture is refused rather than decoded: 25,000 x 25,000 pixels fit in a 2 MB file
+// and would take 2.5 GB to decode. The largest phone and camera photos stay well under.
+inline constexpr long long kMaxPixels = 50'000'000;
+// The largest file served whole.
+inline constexpr std::uint64_t kMaxFileBytes = 128u << 20;
 
 struct CaseFileQuery {
   std::string root;
