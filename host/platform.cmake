@@ -14,3 +14,10 @@ add_executable(vossara-case-manager src/main.cpp ${VCM_PLATFORM_SOURCES})
 target_include_directories(vossara-case-manager PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_media vcm_page PkgConfig::WEBKIT PkgConfig::EGL)
 set_target_properties(vossara-case-manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# WebDriver may drive the window only in builds made for testing: an installed program has no
+# --automation at all.
+option(VCM_AUTOMATION "Let --automation hand the window to a WebDriver" ON)
+if(VCM_AUTOMATION)
+  target_compile_definitions(vossara-case-manager PRIVATE VCM_WITH_AUTOMATION)
+endif()

@@ -202,24 +202,24 @@ export async function waitFor(check, what, timeoutMs = 20000) {
   }
 }
 
-// A default program for calendar files that only writes down what it was
-// given, in the test's own HOME, so the hand-over is seen without a calendar.
-export async function homeWithCalendarRecorder() {
+// A fresh home whose default application for each of `types` only writes down the file it was
+// given, one line per file, in `record`: a hand-over is seen without the real application.
+export async function homeWithOpenRecorder(types = ['text/calendar']) {
   const home = await mkdtemp(path.join(tmpdir(), 'vcm-home-'));
   const record = path.join(home, 'opened.txt');
-  const script = path.join(home, 'record-calendar');
+  const script = path.join(home, 'record-open');
   await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
   await chmod(script, 0o755);
   const apps = path.join(home, '.local/share/applications');
   await mkdir(apps, { recursive: true });
   await writeFile(
-    path.join(apps, 'record-calendar.desktop'),
+    path.join(apps, 'record-open.desktop'),
     [
       '[Desktop Entry]',
       'Type=Application',
-      'Name=Record calendar',
+      'Name=Record what is opened',
       `Exec=${script} %f`,
-      'MimeType=text/calendar;',
+      `MimeType=${types.join(';')};`,
       'NoDisplay=true',
       '',
     ].join('\n'),
@@ -227,7 +227,7 @@ export async function homeWithCalendarRecorder() {
   await mkdir(path.join(home, '.config'), { recursive: true });
   await writeFile(
     path.join(home, '.config/mimeapps.list'),
-    '[Default Applications]\ntext/calendar=record-calendar.desktop\n',
+    `[Default Applications]\n${types.map((type) => `${type}=record-open.desktop\n`).join('')}`,
   );
   return { home, record };
 }

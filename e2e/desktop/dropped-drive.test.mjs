@@ -13,7 +13,7 @@ import {
   click,
   customer,
   field,
-  homeWithCalendarRecorder,
+  homeWithOpenRecorder,
   readJson,
   recordNotices,
   snapshot,
@@ -51,7 +51,7 @@ async function waitForErrorCount(browser, text, count) {
 }
 
 test('with the drive gone, calendar, photo, attachment and save all refuse and write nothing; once back the edit saves', async () => {
-  const prepared = await homeWithCalendarRecorder();
+  const prepared = await homeWithOpenRecorder();
   let host = await startHost({ home: prepared.home });
   const { home } = host;
   const nas = path.join(home, 'nas');

@@ -6,7 +6,7 @@ import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { jpegBytes, pngBytes } from '../fixtures/images.mjs';
-import { homeWithCalendarRecorder, waitFor } from './app-helpers.mjs';
+import { homeWithOpenRecorder, waitFor } from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
 
 const folder = 'VSC-20260910-0001_王小姐';
@@ -15,7 +15,7 @@ describe('case files, calendar hand-over and downloads', () => {
   let host;
   let record;
   before(async () => {
-    const prepared = await homeWithCalendarRecorder();
+    const prepared = await homeWithOpenRecorder();
     record = prepared.record;
     host = await startHost({ home: prepared.home });
   });

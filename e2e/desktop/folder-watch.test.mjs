@@ -106,7 +106,14 @@ describe('folder watch', () => {
       error: 'root must be absolute',
       errorType: 'string',
     });
-    await watch(host, path.join(host.home, 'not-mounted'));
+    assert.deepEqual(await host.invoke('plugin:folder|watch', { root: '/etc' }), {
+      ok: false,
+      error: 'folder not opened by the user',
+      errorType: 'string',
+    });
+    const notMounted = path.join(host.home, 'not-mounted');
+    await host.pick(notMounted);
+    await watch(host, notMounted);
     await watch(host, null);
   });
 
@@ -124,6 +131,7 @@ describe('folder watch', () => {
     await watch(host, null);
     // The polled program watches the same folder, as another computer would. By its second
     // report the stopped watch would long since have reported the first change.
+    await polled.pick(root);
     await watch(polled, root);
     const stopped = await reports(host);
     const witnessed = await reports(polled);
@@ -137,6 +145,7 @@ describe('folder watch', () => {
     // A drive that is not mounted yet: its folder arriving is the first change.
     const nas = path.join(host.home, 'nas', '案件資料');
     await mkdir(path.dirname(nas));
+    await host.pick(nas);
     await watch(host, nas);
     await moveIn(host.home, nas, {
       'settings.json': '{}\n',

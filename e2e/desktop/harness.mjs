@@ -100,11 +100,16 @@ export async function startHost({ home: givenHome, env: extraEnv = {} } = {}) {
         browser.execute(() => document.readyState === 'complete' && !!window.__HOST_INTERNALS__),
       { timeout: 15000, timeoutMsg: 'the page did not load' },
     );
+    // The program works only in folders the user picked: `data` is picked here, so that tests
+    // may call the file commands on it.
+    await pickIn(browser, data);
     return {
       browser,
       home,
       data,
       invoke: (cmd, args) => invokeIn(browser, cmd, args),
+      // Picks `folder` as the user would in the folder picker, through its test seam.
+      pick: (folder) => pickIn(browser, folder),
       async stop({ keepHome = false } = {}) {
         // Ending the session closes the program; its window is already gone
         // when the driver answers, which the driver reports as an error.
@@ -125,6 +130,12 @@ export async function startHost({ home: givenHome, env: extraEnv = {} } = {}) {
     driver.kill();
     throw new Error(`${e.message}\n${driverLog}`);
   }
+}
+
+async function pickIn(browser, folder) {
+  await invokeIn(browser, 'automation:preset_folder_pick', { path: folder });
+  const picked = await invokeIn(browser, 'plugin:dialog|open', {});
+  if (!picked.ok) throw new Error(`picking ${folder} failed: ${picked.error}`);
 }
 
 /**

@@ -225,30 +225,6 @@ describe('desktop host', () => {
       assert.equal(taken, expected, `${href} target=${target} ${JSON.stringify(modifiers)}`);
     }
   });
-
-  test('a page from another origin gets no file access', async () => {
-    const secret = path.join(host.data, 'secret.txt');
-    await writeFile(secret, 'private');
-    const address = `app://localhost/__host__/fs_read_bytes?root=${encodeURIComponent(host.data)}&path=secret.txt`;
-    await host.browser.url(
-      `data:text/html,<title>elsewhere</title><iframe id="frame" src="${encodeURIComponent(address)}"></iframe>`,
-    );
-    const viaBridge = await host.invoke('fs_read_text', { root: host.data, path: 'secret.txt' });
-    assert.equal(viaBridge.ok, false);
-    assert.match(viaBridge.error, /refused/);
-    // The frame shows whatever the host answered the foreign page: its refusal, read by the
-    // driver, which no origin rule stops.
-    const frame = await host.browser.$('#frame');
-    await host.browser.switchFrame(frame);
-    const shown = await host.browser.waitUntil(
-      () => host.browser.execute(() => document.body?.textContent ?? ''),
-      { timeout: 15000, timeoutMsg: 'the frame showed nothing' },
-    );
-    await host.browser.switchFrame(null);
-    assert.equal(shown, 'refused: not an application page');
-    await host.browser.url('app://localhost/');
-    await host.browser.waitUntil(() => host.browser.execute(() => !!window.__HOST_INTERNALS__));
-  });
 });
 
 describe('desktop host across runs', () => {

@@ -29,6 +29,7 @@ before(async () => {
     cases: [caseRecord(), caseRecord({ id: 'VSC-20260910-0002', title: '陳宅主臥' })],
   });
   await chooseFolder(first, folder);
+  await second.pick(folder);
   await second.browser.execute(await coreBundle());
 });
 after(async () => {

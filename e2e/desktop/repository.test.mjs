@@ -104,6 +104,7 @@ test('a case round-trips through the real host and conflicts are refused', async
 
 test('a folder of many cases lists through the host, damaged ones set aside and named', async () => {
   const root = path.join(host.home, 'many');
+  await host.pick(root);
   const folder = (n) => `VSC-20260901-${String(n).padStart(4, '0')}`;
   // Enough cases that the host reads them in several calls.
   for (let n = 1; n <= 250; n++) {
@@ -151,6 +152,7 @@ test('a folder of many cases lists through the host, damaged ones set aside and 
 test('through the host: a stale customer copy is refused, and customers.json mid-swap is waited for, never recreated', async () => {
   const root = path.join(host.home, 'synced');
   await mkdir(root);
+  await host.pick(root);
   const result = await host.browser.executeAsync((r, done) => {
     const { CaseRepository, NativeStorage, newCustomer } = window.vcmCore;
     const storage = new NativeStorage(r);

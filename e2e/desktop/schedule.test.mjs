@@ -11,7 +11,7 @@ import {
   chooseFolder,
   click,
   customer,
-  homeWithCalendarRecorder,
+  homeWithOpenRecorder,
   readJson,
   timeout,
   waitFor,
@@ -38,7 +38,7 @@ const opened = () =>
   );
 
 before(async () => {
-  const prepared = await homeWithCalendarRecorder();
+  const prepared = await homeWithOpenRecorder();
   record = prepared.record;
   host = await startHost({ home: prepared.home });
   await writeSetUpFolder(host.data, {

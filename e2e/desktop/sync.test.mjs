@@ -60,6 +60,8 @@ before(async () => {
     );
   }
   host = await startHost();
+  // Side B's steps run in the same program, on the other synced folder.
+  await host.pick(pair.b.folder);
 });
 
 after(async () => {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/messages.hpp"
 #include "test_support.hpp"
 
 namespace vcm::bridge {
@@ -37,6 +38,16 @@ std::string query_for(const std::string& root, const std::string& path) {
   return "root=" + encode(root) + "&path=" + encode(path);
 }
 
+// handle_binary_route with the folder the query names opened by the user.
+HttpResponse route(std::string_view method, std::string_view url_path, std::string_view query, std::string_view body) {
+  OpenFolders folders;
+  try {
+    if (auto root = find_query_argument(query, "root", "test")) folders.allow(*root);
+  } catch (const ArgumentError&) {
+  }
+  return handle_binary_route(method, url_path, query, body, folders);
+}
+
 TEST(BinaryRoute, RecognisesHostPathsOnly) {
   EXPECT_TRUE(is_binary_route("/__host__/fs_read_bytes"));
   EXPECT_TRUE(is_binary_route("/__host__/whatever"));
@@ -52,12 +63,12 @@ TEST(BinaryRoute, RoundTripOfEveryByteValue) {
   bytes += std::string("\0\0end", 5);
   const std::string query = query_for(tmp.str(), "photos/scan.bin");
 
-  const HttpResponse written = handle_binary_route("POST", "/__host__/fs_write_bytes", query, bytes);
+  const HttpResponse written = route("POST", "/__host__/fs_write_bytes", query, bytes);
   EXPECT_EQ(written.status, 200) << written.body;
   EXPECT_TRUE(written.body.empty());
   EXPECT_EQ(file_content(tmp / "photos/scan.bin"), bytes);
 
-  const HttpResponse read = handle_binary_route("GET", "/__host__/fs_read_bytes", query, "");
+  const HttpResponse read = route("GET", "/__host__/fs_read_bytes", query, "");
   EXPECT_EQ(read.status, 200);
   EXPECT_EQ(read.content_type, "application/octet-stream");
   EXPECT_EQ(read.body, bytes);
@@ -72,7 +83,7 @@ TEST(BinaryRoute, NothingThereIs204ButEmptyFileIs200) {
     int status;
   } cases[] = {{"empty.bin", 200}, {"missing.bin", 204}, {"folder", 204}};
   for (const auto& c : cases) {
-    const HttpResponse r = handle_binary_route("GET", "/__host__/fs_read_bytes", query_for(tmp.str(), c.path), "");
+    const HttpResponse r = route("GET", "/__host__/fs_read_bytes", query_for(tmp.str(), c.path), "");
     EXPECT_EQ(r.status, c.status) << c.path;
     EXPECT_TRUE(r.body.empty()) << c.path;
   }
@@ -86,13 +97,13 @@ TEST(BinaryRoute, DecodesPercentEncodedNames) {
   ASSERT_NE(query.find("%E6%A1%88"), std::string::npos);
   ASSERT_NE(query.find("%2B"), std::string::npos);
 
-  EXPECT_EQ(handle_binary_route("POST", "/__host__/fs_write_bytes", query, "jpg").status, 200);
+  EXPECT_EQ(route("POST", "/__host__/fs_write_bytes", query, "jpg").status, 200);
   EXPECT_EQ(file_content(tmp / "資料 夾+1/案件/0001 王/照片.jpg"), "jpg");
 
   // A bare '+' is a plus, not a space; the order of the pairs does not matter.
   put_file(tmp / "a+b.bin", "plus");
   const std::string reversed = "path=a+b.bin&root=" + encode(tmp.str());
-  EXPECT_EQ(handle_binary_route("GET", "/__host__/fs_read_bytes", reversed, "").body, "plus");
+  EXPECT_EQ(route("GET", "/__host__/fs_read_bytes", reversed, "").body, "plus");
 }
 
 TEST(BinaryRoute, ErrorsCarryStatusAndText) {
@@ -123,7 +134,7 @@ TEST(BinaryRoute, ErrorsCarryStatusAndText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const HttpResponse r = handle_binary_route(c.method, c.route, c.query, "body");
+    const HttpResponse r = route(c.method, c.route, c.query, "body");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.content_type, text_type);
@@ -144,7 +155,7 @@ TEST(BinaryRoute, WrongMethodOrUnknownRouteTouchesNothing) {
       {"POST", "/__host__/fs_write_bytes/", 404}, {"GET", "/__host__/", 404},
   };
   for (const auto& c : cases) {
-    const HttpResponse r = handle_binary_route(c.method, c.route, query, "data");
+    const HttpResponse r = route(c.method, c.route, query, "data");
     EXPECT_EQ(r.status, c.status) << c.method << " " << c.route;
     EXPECT_FALSE(r.body.empty());
     EXPECT_EQ(r.body.find("outside"), std::string::npos);

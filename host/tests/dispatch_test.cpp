@@ -14,10 +14,18 @@ using nlohmann::json;
 using vcm::testing::TempFolder;
 namespace sfs = std::filesystem;
 
-// Runs one request and insists on exactly one synchronous reply.
-Reply run(std::string_view cmd, const json& args, PlatformServices* platform = nullptr) {
+// Runs one request and insists on exactly one synchronous reply. The folder it names counts as
+// opened by the user, unless `folders` says otherwise.
+Reply run(std::string_view cmd, const json& args, PlatformServices* platform = nullptr,
+          OpenFolders* folders = nullptr) {
+  OpenFolders opened;
+  if (folders == nullptr) {
+    if (args.is_object() && args.contains("root") && args["root"].is_string())
+      opened.allow(args["root"].get<std::string>());
+    folders = &opened;
+  }
   std::vector<Reply> replies;
-  dispatch(cmd, args, platform, [&](Reply r) { replies.push_back(std::move(r)); });
+  dispatch(cmd, args, *folders, platform, [&](Reply r) { replies.push_back(std::move(r)); });
   EXPECT_EQ(replies.size(), 1u) << cmd;
   return replies.empty() ? Reply::failure("<no reply>") : replies.front();
 }
@@ -376,7 +384,8 @@ TEST(Plugins, PermittedCommandForwardedAndAnsweredLater) {
   FakePlatform platform;
   std::vector<Reply> replies;
   const json args = {{"options", {{"directory", true}}}};
-  dispatch("plugin:dialog|open", args, &platform, [&](Reply r) { replies.push_back(std::move(r)); });
+  OpenFolders folders;
+  dispatch("plugin:dialog|open", args, folders, &platform, [&](Reply r) { replies.push_back(std::move(r)); });
 
   ASSERT_EQ(platform.names, std::vector<std::string>{"plugin:dialog|open"});
   EXPECT_EQ(platform.received_args.front(), args);

@@ -24,6 +24,7 @@ TEST(Permissions, OnlyTheCommandsThePageUses) {
       {"plugin:event|unlisten", true},
       {"plugin:event|emit", true},
       {"plugin:folder|watch", true},
+      {"plugin:folder|remember", true},
       {"plugin:dialog|message", false},
       {"plugin:dialog|ask", false},
       {"plugin:dialog|confirm", false},
@@ -61,6 +62,70 @@ TEST(Permissions, UrlSchemesForOpener) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_allowed_url(c.url), c.allowed) << c.url;
+}
+
+TEST(Navigation, OnlyTheProgramsOwnPageLoads) {
+  using enum Navigation;
+  const struct {
+    const char* uri;
+    bool gesture;
+    bool automation;
+    Navigation verdict;
+  } cases[] = {
+      {"app://localhost/index.html", false, false, load},
+      {"app://localhost/?view=case", false, false, load},
+      {"app://localhost", false, false, load},
+      {"blob:app://localhost/5f0c-41", false, false, load},
+      {"app://localhost.evil.example/", false, false, refuse},
+      {"app://other/index.html", false, false, refuse},
+      {"file:///home/u/Downloads/page.html", true, false, refuse},
+      {"file:///home/u/Downloads/page.html", false, false, refuse},
+      {"https://example.com/", true, false, open_outside},
+      {"https://example.com/", false, false, refuse},
+      {"mailto:office@example.com", true, false, open_outside},
+      {"javascript:alert(1)", true, false, refuse},
+      {"data:text/html,<h1>x", true, false, refuse},
+      {"data:text/html,<h1>x", false, true, load},
+      {"about:blank", false, false, refuse},
+      {"about:blank", false, true, load},
+      {"about:srcdoc", false, true, refuse},
+      {"", false, false, refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge_navigation(c.uri, c.gesture, c.automation), c.verdict) << c.uri;
+}
+
+TEST(Opener, RiskyKindsByContentAndByName) {
+  const struct {
+    const char* name;
+    std::string_view head;
+    std::optional<std::string_view> kind;
+  } cases[] = {
+      {"報價單.pdf", "%PDF-1.7\n", std::nullopt},
+      {"現場.jpg", "\xFF\xD8\xFF\xE0", std::nullopt},
+      {"notes.txt", "窗簾 3 組\n", std::nullopt},
+      {"calendar.ics", "BEGIN:VCALENDAR\r\n", std::nullopt},
+      {"no-extension", "", std::nullopt},
+      // The content decides, whatever the name says.
+      {"photo.jpg",
+       std::string_view("\x7f"
+                        "ELF\x02\x01",
+                        6),
+       "program"},
+      {"quote.pdf", "MZ\x90\x00", "program"},
+      {"readme.txt", "#!/bin/sh\nrm -rf ~\n", "script"},
+      {"shortcut.txt", "[Desktop Entry]\nExec=x\n", "desktop entry"},
+      {"plan.txt", "\xEF\xBB\xBF  <!DOCTYPE html><p>", "web page"},
+      {"plan.svg", "<script>alert(1)</script>", "web page"},
+      // And so does the name, which picks the application.
+      {"捷徑.desktop", "", "desktop entry"},
+      {"SETUP.EXE", "", "program"},
+      {"tool.AppImage", "", "program"},
+      {"install.sh", "echo hi", "script"},
+      {"macro.py", "print(1)", "script"},
+      {"說明.HTML", "plain words", "web page"},
+      {"archive.mhtml", "", "web page"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(risky_kind(c.name, c.head), c.kind) << c.name;
 }
 
 }  // namespace

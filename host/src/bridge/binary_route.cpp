@@ -48,18 +48,20 @@ std::optional<std::string> decode_percent(std::string_view s, bool plus_is_space
   return out;
 }
 
-HttpResponse read_bytes(std::string_view query) {
+HttpResponse read_bytes(std::string_view query, const OpenFolders& folders) {
   constexpr std::string_view command = "fs_read_bytes";
   const std::string root = query_argument(query, "root", command);
+  folders.require(root);
   const std::string path = query_argument(query, "path", command);
   std::optional<std::string> bytes = fs::read_raw(root, path);
   if (!bytes) return {204, std::string(bytes_type), {}};
   return {200, std::string(bytes_type), std::move(*bytes)};
 }
 
-HttpResponse write_bytes(std::string_view query, std::string_view body) {
+HttpResponse write_bytes(std::string_view query, std::string_view body, const OpenFolders& folders) {
   constexpr std::string_view command = "fs_write_bytes";
   const std::string root = query_argument(query, "root", command);
+  folders.require(root);
   const std::string path = query_argument(query, "path", command);
   fs::write_bytes(root, path, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
   return reply_text(200, {});
@@ -98,7 +100,7 @@ std::string query_argument(std::string_view query, std::string_view key, std::st
 bool is_binary_route(std::string_view url_path) { return url_path.starts_with(route_prefix); }
 
 HttpResponse handle_binary_route(std::string_view method, std::string_view url_path, std::string_view query,
-                                 std::string_view body) {
+                                 std::string_view body, const OpenFolders& folders) {
   std::string_view command;
   if (url_path == "/__host__/fs_read_bytes") {
     if (method != "GET") return reply_text(405, "fs_read_bytes takes GET");
@@ -112,7 +114,7 @@ HttpResponse handle_binary_route(std::string_view method, std::string_view url_p
   }
 
   try {
-    return command == "fs_read_bytes" ? read_bytes(query) : write_bytes(query, body);
+    return command == "fs_read_bytes" ? read_bytes(query, folders) : write_bytes(query, body, folders);
   } catch (const ArgumentError& e) {
     return reply_text(400, e.what());
   } catch (...) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/open_folders.hpp"
+
 namespace vcm::bridge {
 
 struct HttpResponse {
@@ -32,8 +34,9 @@ std::optional<std::string> find_query_argument(std::string_view query, std::stri
 std::string query_argument(std::string_view query, std::string_view key, std::string_view command,
                            bool plus_is_space = false);
 
-// query is the part after '?' (a leading '?' is tolerated), values percent-encoded.
+// query is the part after '?' (a leading '?' is tolerated), values percent-encoded. Works only
+// in the folders `folders` allows.
 HttpResponse handle_binary_route(std::string_view method, std::string_view url_path, std::string_view query,
-                                 std::string_view body);
+                                 std::string_view body, const OpenFolders& folders);
 
 }  // namespace vcm::bridge

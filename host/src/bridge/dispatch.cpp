@@ -18,7 +18,17 @@ using nlohmann::json;
 
 class Arguments {
  public:
-  Arguments(const json& args, std::string_view command) : args_(args), command_(command) {}
+  Arguments(const json& args, std::string_view command, OpenFolders& folders)
+      : args_(args), command_(command), folders_(folders) {}
+
+  // The data folder the command works in: only one the user opened.
+  std::string root() const {
+    std::string root = text("root");
+    folders_.require(root);
+    return root;
+  }
+
+  OpenFolders& folders() const { return folders_; }
 
   std::string text(std::string_view name) const {
     const json& value = find(name);
@@ -85,6 +95,7 @@ class Arguments {
 
   const json& args_;
   std::string_view command_;
+  OpenFolders& folders_;
 };
 
 struct Command {
@@ -97,13 +108,13 @@ struct Command {
 constexpr std::array<Command, 12> commands = {{
     {"fs_exists",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        return fs::exists(root, path);
      }},
     {"fs_read_text",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        auto text = fs::read_text(root, path);
        return text ? json(std::move(*text)) : json(nullptr);
@@ -115,7 +126,7 @@ constexpr std::array<Command, 12> commands = {{
     // are still read. Only a bad root refuses the whole call.
     {"fs_read_texts",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto paths = a.texts("paths");
        fs::resolve_path(root, "");
        json results = json::array();
@@ -131,7 +142,7 @@ constexpr std::array<Command, 12> commands = {{
      }},
     {"fs_write_text",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        const auto text = a.text("text");
        // The stamp of the version the save read: the write then replaces only that version.
@@ -144,14 +155,14 @@ constexpr std::array<Command, 12> commands = {{
      }},
     {"fs_read_bytes",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        const auto bytes = fs::read_bytes(root, path);
        return bytes ? json(*bytes) : json(nullptr);
      }},
     {"fs_write_bytes",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        const auto bytes = a.bytes("bytes");
        fs::write_bytes(root, path, bytes);
@@ -159,13 +170,13 @@ constexpr std::array<Command, 12> commands = {{
      }},
     {"fs_list_dirs",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        return fs::list_dirs(root, path);
      }},
     {"fs_list_files",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        return fs::list_files(root, path);
      }},
@@ -176,7 +187,7 @@ constexpr std::array<Command, 12> commands = {{
     // and only a bad root refuses the whole call.
     {"fs_list_files_many",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto paths = a.texts("paths");
        fs::resolve_path(root, "");
        json results = json::array();
@@ -191,19 +202,25 @@ constexpr std::array<Command, 12> commands = {{
      }},
     {"fs_mkdir",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        fs::make_dir(root, path);
        return nullptr;
      }},
     {"fs_remove",
      [](const Arguments& a) -> json {
-       const auto root = a.text("root");
+       const auto root = a.root();
        const auto path = a.text("path");
        fs::remove(root, path);
        return nullptr;
      }},
-    {"mobile_data_root", [](const Arguments&) -> json { return fs::mobile_data_root(); }},
+    // The phone's own folder: the one folder the program opens without the user picking it.
+    {"mobile_data_root",
+     [](const Arguments& a) -> json {
+       std::string root = fs::mobile_data_root();
+       a.folders().allow(root);
+       return root;
+     }},
 }};
 
 const Command* find_command(std::string_view name) {
@@ -228,11 +245,14 @@ void forward(std::string_view cmd, const json& args, PlatformServices& platform,
 
 }  // namespace
 
-void dispatch(std::string_view cmd, const nlohmann::json& args, PlatformServices* platform, const Respond& respond) {
+bool is_file_command(std::string_view cmd) { return find_command(cmd) != nullptr; }
+
+void dispatch(std::string_view cmd, const nlohmann::json& args, OpenFolders& folders, PlatformServices* platform,
+              const Respond& respond) {
   if (const Command* command = find_command(cmd)) {
     Reply reply;
     try {
-      reply = Reply::success(command->run(Arguments(args, command->name)));
+      reply = Reply::success(command->run(Arguments(args, command->name, folders)));
     } catch (...) {
       reply = Reply::failure(describe_current_exception(cmd));
     }

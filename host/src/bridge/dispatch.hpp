@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/open_folders.hpp"
+
 namespace vcm::bridge {
 
 struct Reply {
@@ -29,7 +31,13 @@ class PlatformServices {
 };
 
 // respond is called exactly once: before returning for the file commands and
-// refusals, whenever the platform answers for forwarded commands.
-void dispatch(std::string_view cmd, const nlohmann::json& args, PlatformServices* platform, const Respond& respond);
+// refusals, whenever the platform answers for forwarded commands. File commands
+// work only in the folders `folders` allows.
+void dispatch(std::string_view cmd, const nlohmann::json& args, OpenFolders& folders, PlatformServices* platform,
+              const Respond& respond);
+
+// The file commands (and mobile_data_root): plain work on files, answered by dispatch without
+// the platform, so they may run off the window's thread.
+bool is_file_command(std::string_view cmd);
 
 }  // namespace vcm::bridge

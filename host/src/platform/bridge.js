@@ -3,6 +3,10 @@
   if (window.__HOST_INTERNALS__ || !window.webkit || !window.webkit.messageHandlers) return;
   const channel = window.webkit.messageHandlers.vcmHost;
   const BINARY = 'app://localhost/__host__/';
+  // Filled in by the host for each run: the handler is reachable from any frame in the window,
+  // but only this script, in the program's own top-level page, knows the token.
+  const token = '__VCM_BRIDGE_TOKEN__';
+  const rememberedRoot = __VCM_REMEMBERED_ROOT__;
 
   const isText = (v) => typeof v === 'string';
   const query = (args) =>
@@ -13,7 +17,10 @@
   async function binary(cmd, args, init) {
     let response;
     try {
-      response = await fetch(BINARY + cmd + '?' + query(args), init);
+      response = await fetch(BINARY + cmd + '?' + query(args), {
+        ...init,
+        headers: { 'x-vcm-bridge': token },
+      });
     } catch (e) {
       throw String(e && e.message ? e.message : e);
     }
@@ -34,7 +41,7 @@
     }
     let message;
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: a });
+      message = JSON.stringify({ cmd: String(cmd), args: a, token });
     } catch (e) {
       return Promise.reject('arguments of command ' + cmd + ' cannot be sent: ' + e);
     }
@@ -45,7 +52,7 @@
   }
 
   Object.defineProperty(window, '__HOST_INTERNALS__', {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, rememberedRoot }),
     writable: false,
     configurable: false,
   });

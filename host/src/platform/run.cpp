@@ -1,19 +1,23 @@
 #include "platform/run.hpp"
 
 #include <gtk/gtk.h>
+#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bridge/dispatch.hpp"
+#include "bridge/permissions.hpp"
 #include "bridge_script.hpp"
 #include "graphics/acceleration.hpp"
 #include "platform/config.hpp"
 #include "platform/downloads.hpp"
+#include "platform/file_worker.hpp"
 #include "platform/gl_probe.hpp"
 #include "platform/page_origin.hpp"
 #include "platform/scheme.hpp"
@@ -26,11 +30,54 @@ struct Host {
   Config config;
   bool automation = false;
   bool accelerate = false;
+  std::unique_ptr<bridge::OpenFolders> folders;
+  std::string token;
+  SchemeContext scheme{};
   std::unique_ptr<GtkServices> services;
   std::unique_ptr<Downloads> downloads;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
 };
+
+// A new secret for each run, known only to the bridge script and to us.
+std::string new_token() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token.push_back(digits[b >> 4]);
+    token.push_back(digits[b & 15]);
+  }
+  return token;
+}
+
+void replace_once(std::string& text, std::string_view placeholder, const std::string& value) {
+  if (const std::size_t at = text.find(placeholder); at != std::string::npos)
+    text.replace(at, placeholder.size(), value);
+}
+
+// The bridge script for the program's own top-level page only, with this run's token and the
+// folder remembered now; put in again whenever that changes, for the page's next load.
+void install_bridge_script(Host& host) {
+  std::string script = kBridgeScript;
+  replace_once(script, "__VCM_BRIDGE_TOKEN__", host.token);
+  const std::optional<std::string> remembered = host.folders->remembered();
+  replace_once(script, "__VCM_REMEMBERED_ROOT__",
+               remembered ? nlohmann::json(*remembered).dump() : std::string("null"));
+  const std::string own_pages = std::string(kPageOrigin) + "/*";
+  const gchar* const allow[] = {own_pages.c_str(), nullptr};
+  webkit_user_content_manager_remove_all_scripts(host.content);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(host.content, user_script);
+  webkit_user_script_unref(user_script);
+}
 
 std::string data_dir(const char* base, const std::string& identifier) {
   char* dir = g_build_filename(base, identifier.c_str(), nullptr);
@@ -107,6 +154,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   }
   std::string cmd;
   nlohmann::json args = nlohmann::json::object();
+  bool with_token = false;
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
   if (text) {
     nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
@@ -114,14 +162,59 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     if (request.is_object() && request.contains("cmd") && request["cmd"].is_string()) {
       cmd = request["cmd"].get<std::string>();
       if (request.contains("args")) args = request["args"];
+      // Any frame in the window can reach the handler; only the bridge script in our own
+      // top-level page knows the token.
+      const auto token = request.find("token");
+      with_token = token != request.end() && token->is_string() && token->get_ref<const std::string&>() == host->token;
     }
   }
   if (cmd.empty()) {
     respond({false, nullptr, "malformed request"});
     return TRUE;
   }
+  if (!with_token) {
+    respond({false, nullptr, "refused: not the program's page"});
+    return TRUE;
+  }
   if (host->services->call_automation(cmd, args, respond)) return TRUE;
-  bridge::dispatch(cmd, args, host->services.get(), respond);
+  if (bridge::is_file_command(cmd)) {
+    auto reply = std::make_shared<bridge::Reply>();
+    run_file_work(
+        [cmd, args = std::move(args), reply, folders = host->folders.get()] {
+          bridge::dispatch(cmd, args, *folders, nullptr, [reply](bridge::Reply r) { *reply = std::move(r); });
+        },
+        [respond, reply] { respond(*reply); });
+    return TRUE;
+  }
+  bridge::dispatch(cmd, args, *host->folders, host->services.get(), respond);
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* host = static_cast<Host*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string address = uri ? uri : "";
+  switch (bridge::judge_navigation(address, webkit_navigation_action_is_user_gesture(action), host->automation)) {
+    case bridge::Navigation::load:
+      // The page never opens windows of its own; a new window would have no way back.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) break;
+      return FALSE;
+    case bridge::Navigation::open_outside:
+      g_app_info_launch_default_for_uri(address.c_str(), nullptr, nullptr);
+      break;
+    case bridge::Navigation::refuse:
+      // A dropped file or address, a link to elsewhere: the program stays on its page, which is
+      // told so (nothing else would show that anything happened).
+      if (shows_own_page(view))
+        webkit_web_view_evaluate_javascript(view, "window.dispatchEvent(new CustomEvent('vossara:navigation-refused'))",
+                                            -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
@@ -200,16 +293,15 @@ WebKitWebContext* make_context(Host& host) {
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_set_automation_allowed(context, host.automation);
   if (host.automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &host);
-  register_app_scheme(context, host.config);
+  host.scheme = SchemeContext{&host.config, &host.token, host.folders.get()};
+  register_app_scheme(context, host.scheme);
   return context;
 }
 
 WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  host.content = content;
+  install_bridge_script(host);
   g_signal_connect(content, "script-message-with-reply-received::vcmHost", G_CALLBACK(on_script_message), &host);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "vcmHost", nullptr);
 
@@ -218,15 +310,17 @@ WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "hardware-acceleration-policy",
       host.accelerate ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-      "enable-developer-extras", host.automation, "javascript-can-access-clipboard", TRUE, "enable-webgl", FALSE,
+      "enable-developer-extras", host.automation, "javascript-can-access-clipboard", FALSE, "enable-webgl", FALSE,
       "enable-webaudio", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE, "enable-media-stream", FALSE,
       "enable-html5-database", FALSE, "enable-page-cache", FALSE, "enable-site-specific-quirks", FALSE, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                             "user-content-manager", content, "is-controlled-by-automation",
                                             host.automation, nullptr));
   g_object_unref(settings);
+  // Held by the view from here on; the host keeps its pointer to change the script.
   g_object_unref(content);
   g_signal_connect(view, "print", G_CALLBACK(on_print_request), &host);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   return view;
 }
 
@@ -235,13 +329,28 @@ WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
 int run(int argc, char** argv) {
   auto host = std::make_unique<Host>();
   std::vector<std::string> args(argv, argv + argc);
+#ifdef VCM_WITH_AUTOMATION
   for (const auto& a : args) host->automation = host->automation || a == "--automation";
+#endif
+  // A normal run is never driven from outside: the inspector's variables would let any local
+  // user reach the page.
+  if (!host->automation) {
+    for (const char* variable : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_PIPE"})
+      g_unsetenv(variable);
+  }
 
-  // Platform services are known before the configuration; they read it
-  // only once the window exists.
-  host->downloads = std::make_unique<Downloads>(host->automation);
-  host->services = std::make_unique<GtkServices>(host->automation, args, host->downloads.get());
   host->config = build_config_on_large_stack();
+  host->token = new_token();
+  char* memory =
+      g_build_filename(g_get_user_config_dir(), host->config.identity.identifier.c_str(), "data-folder.json", nullptr);
+  host->folders = std::make_unique<bridge::OpenFolders>(memory);
+  g_free(memory);
+
+  // Platform services are known before the window; they reach it only once it exists.
+  host->downloads = std::make_unique<Downloads>(host->automation);
+  Host* self = host.get();
+  host->services = std::make_unique<GtkServices>(host->automation, args, host->downloads.get(), host->folders.get(),
+                                                 [self] { install_bridge_script(*self); });
 
   g_set_prgname(host->config.identity.identifier.c_str());
   g_set_application_name(host->config.window.title.c_str());

@@ -8,6 +8,7 @@
 
 #include "bridge/binary_route.hpp"
 #include "media/case_file.hpp"
+#include "platform/file_worker.hpp"
 #include "platform/page_origin.hpp"
 
 namespace vcm::platform {
@@ -15,8 +16,10 @@ namespace {
 
 // A case file may be anything someone put in the synced folder: should it
 // ever be shown as a document, it runs no script and gets no origin of ours.
+enum class Policy { none, sandboxed, page };
+
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
-            bool sandboxed = false) {
+            Policy policy = Policy::none) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
@@ -29,7 +32,8 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   // The headers given here are all that fetch() sees, the type included.
   soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (sandboxed) soup_message_headers_append(headers, "Content-Security-Policy", "sandbox");
+  if (policy == Policy::sandboxed) soup_message_headers_append(headers, "Content-Security-Policy", "sandbox");
+  if (policy == Policy::page) soup_message_headers_append(headers, "Content-Security-Policy", kPagePolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -105,7 +109,7 @@ class CaseFileWorkers {
   static gboolean answer(gpointer data) {
     std::unique_ptr<Job> job(static_cast<Job*>(data));
     bridge::HttpResponse& r = job->response;
-    finish(job->request, r.status, r.content_type, std::move(r.body), true);
+    finish(job->request, r.status, r.content_type, std::move(r.body), Policy::sandboxed);
     g_object_unref(job->request);
     return G_SOURCE_REMOVE;
   }
@@ -116,20 +120,55 @@ class CaseFileWorkers {
   media::ThumbnailCache cache_{24u << 20};
 };
 
-void serve_case_file(WebKitURISchemeRequest* request, std::string_view method, std::string_view query) {
-  if (method != "GET") return finish(request, 405, "text/plain; charset=utf-8", "case_file takes GET", true);
+constexpr const char* kText = "text/plain; charset=utf-8";
+
+void serve_case_file(WebKitURISchemeRequest* request, std::string_view method, std::string_view query,
+                     const bridge::OpenFolders& folders) {
+  if (method != "GET") return finish(request, 405, kText, "case_file takes GET", Policy::sandboxed);
   media::QueryRefusal refusal;
   std::optional<media::CaseFileQuery> parsed = media::parse_case_file_query(query, refusal);
-  if (!parsed) return finish(request, refusal.status, "text/plain; charset=utf-8", std::move(refusal.text), true);
+  if (!parsed) return finish(request, refusal.status, kText, std::move(refusal.text), Policy::sandboxed);
+  try {
+    folders.require(parsed->root);
+  } catch (const std::exception& refused) {
+    // A malformed root is a bad request; a well-formed one the user never picked is forbidden.
+    const bool malformed = !parsed->root.starts_with('/');
+    return finish(request, malformed ? 400 : 403, kText, refused.what(), Policy::sandboxed);
+  }
   // Lives as long as the process: workers may still be busy at exit.
   static auto* workers = new CaseFileWorkers();
   workers->submit(request, std::move(*parsed));
 }
 
+// An image element cannot add a header, so case files go without the token: they only read, and
+// only in a folder the user opened.
+bool carries_token(WebKitURISchemeRequest* request, const std::string& token) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* given = headers ? soup_message_headers_get_one(headers, "x-vcm-bridge") : nullptr;
+  return given != nullptr && token == given;
+}
+
+void serve_bytes(WebKitURISchemeRequest* request, std::string method, std::string path, std::string query,
+                 const SchemeContext& scheme) {
+  std::string error;
+  std::optional<std::string> body = method == "POST" ? read_body(request, error) : std::string();
+  if (!body) return finish(request, 500, kText, error);
+  g_object_ref(request);
+  auto response = std::make_shared<bridge::HttpResponse>();
+  run_file_work(
+      [=, body = std::move(*body), folders = scheme.folders] {
+        *response = bridge::handle_binary_route(method, path, query, body, *folders);
+      },
+      [request, response] {
+        finish(request, response->status, response->content_type, std::move(response->body));
+        g_object_unref(request);
+      });
+}
+
 void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* config = static_cast<const Config*>(data);
+  const auto* scheme = static_cast<const SchemeContext*>(data);
   if (!shows_own_page(webkit_uri_scheme_request_get_web_view(request))) {
-    return finish(request, 403, "text/plain; charset=utf-8", "refused: not an application page");
+    return finish(request, 403, kText, "refused: not an application page");
   }
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = raw_path ? raw_path : "/";
@@ -143,24 +182,21 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     std::string m = method ? method : "GET";
-    if (path == media::kCaseFileRoute) return serve_case_file(request, m, query);
-    std::string error;
-    std::optional<std::string> body = m == "POST" ? read_body(request, error) : std::string();
-    if (!body) return finish(request, 500, "text/plain; charset=utf-8", error);
-    bridge::HttpResponse r = bridge::handle_binary_route(m, path, query, *body);
-    return finish(request, r.status, r.content_type, std::move(r.body));
+    if (path == media::kCaseFileRoute) return serve_case_file(request, m, query, *scheme->folders);
+    if (!carries_token(request, *scheme->token)) return finish(request, 403, kText, "refused: not the program's page");
+    return serve_bytes(request, std::move(m), std::move(path), std::move(query), *scheme);
   }
 
-  const assets::Entry* entry = assets::find(config->page, path);
+  const assets::Entry* entry = assets::find(scheme->config->page, path);
   std::optional<std::string> content = entry ? assets::decompress(*entry) : std::nullopt;
-  if (!content) return finish(request, 500, "text/plain; charset=utf-8", "packaged page is damaged");
-  finish(request, 200, assets::content_type(entry->path), std::move(*content));
+  if (!content) return finish(request, 500, kText, "packaged page is damaged");
+  finish(request, 200, assets::content_type(entry->path), std::move(*content), Policy::page);
 }
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const Config& config) {
-  webkit_web_context_register_uri_scheme(context, "app", on_app_request, const_cast<Config*>(&config), nullptr);
+void register_app_scheme(WebKitWebContext* context, const SchemeContext& scheme) {
+  webkit_web_context_register_uri_scheme(context, "app", on_app_request, const_cast<SchemeContext*>(&scheme), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");

@@ -1,8 +1,12 @@
 #include "platform/services.hpp"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "bridge/messages.hpp"
@@ -33,6 +37,34 @@ std::string take_error(GError* error) {
   return text;
 }
 
+// Where `path` really is, when that lies within one of `folders` (as they really are).
+std::optional<std::string> real_path_within(const std::string& path, const std::vector<std::string>& folders) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  const std::string found = real;
+  std::free(real);
+  for (const std::string& folder : folders) {
+    char* real_folder = ::realpath(folder.c_str(), nullptr);
+    if (real_folder == nullptr) continue;
+    const std::string within = real_folder;
+    std::free(real_folder);
+    if (found == within || (found.starts_with(within) && (within == "/" || found[within.size()] == '/'))) return found;
+  }
+  return std::nullopt;
+}
+
+// The kind of a file the opener must not be given, judged by its name and its first bytes.
+std::optional<std::string_view> risky_file(const std::string& real) {
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  std::string head(4096, '\0');
+  const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ssize_t n = fd >= 0 ? ::read(fd, head.data(), head.size()) : 0;
+  if (fd >= 0) ::close(fd);
+  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bridge::risky_kind(std::filesystem::path(real).filename().string(), head);
+}
+
 // The page reads the folder again itself; it is told only that something changed.
 void announce_folder_change(WebKitWebView* view) {
   if (!shows_own_page(view)) return;
@@ -40,7 +72,7 @@ void announce_folder_change(WebKitWebView* view) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void watch_folder(WebKitWebView* view, const json& args, Respond respond) {
+void watch_folder(WebKitWebView* view, const bridge::OpenFolders& folders, const json& args, Respond respond) {
   constexpr const char* kCommand = "plugin:folder|watch";
   // One data folder is open at a time, so one watch serves the program for as long as it runs.
   static auto* const watch = new FolderWatch([view] { announce_folder_change(view); });
@@ -55,13 +87,19 @@ void watch_folder(WebKitWebView* view, const json& args, Respond respond) {
   if (!root.is_string()) return respond(fail(bridge::describe_invalid_argument("root", kCommand, "a string or null")));
   // Not there right now is fine: a network drive may come back, and that is a change to report.
   if (!g_path_is_absolute(root.get_ref<const std::string&>().c_str())) return respond(fail("root must be absolute"));
+  if (!folders.allows(root.get_ref<const std::string&>())) return respond(fail(std::string(bridge::kFolderNotOpened)));
   watch->watch(root.get<std::string>(), [respond = std::move(respond)] { respond(ok()); });
 }
 
 }  // namespace
 
-GtkServices::GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads)
-    : automation_(automation), argv_(std::move(argv)), downloads_(downloads) {}
+GtkServices::GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads,
+                         bridge::OpenFolders* folders, std::function<void()> remembered_changed)
+    : automation_(automation),
+      argv_(std::move(argv)),
+      downloads_(downloads),
+      folders_(folders),
+      remembered_changed_(std::move(remembered_changed)) {}
 
 void GtkServices::attach(const Config* config, GtkWindow* window, WebKitWebView* view) {
   config_ = config;
@@ -74,7 +112,8 @@ void GtkServices::call(const std::string& name, const json& args, Respond respon
   if (name == "plugin:opener|open_path") return open_path(args, respond);
   if (name == "plugin:opener|open_url") return open_url(args, respond);
   if (name == "plugin:webview|print") return print(std::move(respond));
-  if (name == "plugin:folder|watch") return watch_folder(view_, args, std::move(respond));
+  if (name == "plugin:folder|watch") return watch_folder(view_, *folders_, args, std::move(respond));
+  if (name == "plugin:folder|remember") return remember_folder(args, respond);
   if (name == "plugin:process|restart") return restart(respond);
   if (name == "plugin:process|exit") {
     int code =
@@ -96,6 +135,7 @@ void GtkServices::call(const std::string& name, const json& args, Respond respon
 void GtkServices::pick_folder(const json& args, Respond respond) {
   if (automation_ && has_preset_pick_) {
     has_preset_pick_ = false;
+    if (preset_pick_) folders_->allow(*preset_pick_);
     return respond(ok(preset_pick_ ? json(*preset_pick_) : json(nullptr)));
   }
   std::string title = "選擇資料夾";
@@ -105,7 +145,11 @@ void GtkServices::pick_folder(const json& args, Respond respond) {
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "選擇", "取消");
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  auto* pending = new Respond(std::move(respond));
+  // The folder the user chose is one the page may work in from now on.
+  auto* pending = new Respond([respond = std::move(respond), folders = folders_](Reply reply) {
+    if (reply.ok && reply.value.is_string()) folders->allow(reply.value.get_ref<const std::string&>());
+    respond(std::move(reply));
+  });
   g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
                      std::unique_ptr<Respond> reply(static_cast<Respond*>(data));
                      json result = nullptr;
@@ -126,8 +170,14 @@ void GtkServices::open_path(const json& args, const Respond& respond) {
   auto path = text_arg(args, "path");
   if (!path) return respond(fail(bridge::describe_missing_argument("path", "plugin:opener|open_path")));
   if (!g_path_is_absolute(path->c_str())) return respond(fail("path must be absolute"));
+  // Only what lies in an open data folder, judged by where it really is, and never a file whose
+  // default application would run what is in it.
+  const std::optional<std::string> real = real_path_within(*path, folders_->all());
+  if (!real) return respond(fail("open refused: outside the data folder"));
+  if (const std::optional<std::string_view> kind = risky_file(*real))
+    return respond(fail("open refused: " + std::string(*kind)));
   GError* error = nullptr;
-  char* uri = g_filename_to_uri(path->c_str(), nullptr, &error);
+  char* uri = g_filename_to_uri(real->c_str(), nullptr, &error);
   if (!uri) return respond(fail(take_error(error)));
   gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
   g_free(uri);
@@ -142,6 +192,21 @@ void GtkServices::open_url(const json& args, const Respond& respond) {
   GError* error = nullptr;
   gboolean launched = g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error);
   respond(launched ? ok() : fail(take_error(error)));
+}
+
+void GtkServices::remember_folder(const json& args, const Respond& respond) {
+  constexpr const char* kCommand = "plugin:folder|remember";
+  if (!args.is_object() || !args.contains("root"))
+    return respond(fail(bridge::describe_missing_argument("root", kCommand)));
+  const json& root = args["root"];
+  if (!root.is_null() && !root.is_string())
+    return respond(fail(bridge::describe_invalid_argument("root", kCommand, "a string or null")));
+  const std::optional<std::string_view> folder =
+      root.is_string() ? std::optional<std::string_view>(root.get_ref<const std::string&>()) : std::nullopt;
+  const std::optional<std::string> before = folders_->remembered();
+  if (!folders_->remember(folder)) return respond(fail(std::string(bridge::kFolderNotOpened)));
+  if (folders_->remembered() != before && remembered_changed_) remembered_changed_();
+  respond(ok());
 }
 
 void GtkServices::restart(const Respond& respond) {

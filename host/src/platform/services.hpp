@@ -5,11 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/dispatch.hpp"
+#include "bridge/open_folders.hpp"
 #include "platform/config.hpp"
 #include "platform/downloads.hpp"
 
@@ -17,7 +19,9 @@ namespace vcm::platform {
 
 class GtkServices final : public bridge::PlatformServices {
  public:
-  GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads);
+  // `remembered_changed` runs once the remembered folder changed, so the page finds it next load.
+  GtkServices(bool automation, std::vector<std::string> argv, Downloads* downloads, bridge::OpenFolders* folders,
+              std::function<void()> remembered_changed);
 
   void attach(const Config* config, GtkWindow* window, WebKitWebView* view);
   void call(const std::string& name, const nlohmann::json& args, bridge::Respond respond) override;
@@ -34,11 +38,14 @@ class GtkServices final : public bridge::PlatformServices {
   void open_path(const nlohmann::json& args, const bridge::Respond& respond);
   void open_url(const nlohmann::json& args, const bridge::Respond& respond);
   void restart(const bridge::Respond& respond);
+  void remember_folder(const nlohmann::json& args, const bridge::Respond& respond);
 
   const Config* config_ = nullptr;
   bool automation_;
   std::vector<std::string> argv_;
   Downloads* downloads_;
+  bridge::OpenFolders* folders_;
+  std::function<void()> remembered_changed_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   unsigned next_listener_ = 1;
