@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { newCaseRecord, newCaseWindow, newCustomer, newSettings } from './builders';
 import type { CaseRecord, OrderLibraryItem, Settings } from './records';
-import { CaseRepository, caseFolderName, toJsonText } from './repository';
+import { CaseRepository, caseFolderName, isCaseFilePath, toJsonText } from './repository';
 import { StorageError } from './storage/folder-storage';
 import { MemoryStorage } from './storage/memory-storage';
 
@@ -706,6 +706,7 @@ describe('case files', () => {
           );
         }
         expect(stored).toEqual(paths);
+        expect(stored.filter((path) => !isCaseFilePath(path))).toEqual([]);
         for (const [i, path] of paths.entries()) {
           expect(await repository.readCaseFile('VSC-1', path)).toEqual(Uint8Array.from([i]));
         }
@@ -774,6 +775,32 @@ describe('case files', () => {
     expect(await repository.readCaseFile('VSC-1', stored[1] ?? '')).toEqual(Uint8Array.from([2]));
   });
 
+  test.each([
+    ['photos/W01_front_IMG_0012.jpg', true],
+    ['attachments/報價單 (2).pdf', true],
+    ['attachments/.jpg', true],
+    ['photos/...', true],
+    ['attachments/', false],
+    ['attachments/.', false],
+    ['attachments/..', false],
+    ['attachments/../case.json', false],
+    ['attachments/a/b.pdf', false],
+    ['attachments/..\\..\\settings.json', false],
+    ['attachments/a.pdf\0.desktop', false],
+    ['attachments//a.pdf', false],
+    ['case.json', false],
+    ['photosa.jpg', false],
+    ['attachments1', false],
+    ['notes/a.pdf', false],
+    ['Photos/a.jpg', false],
+    ['/photos/a.jpg', false],
+    ['./photos/a.jpg', false],
+    ['/etc/passwd', false],
+    ['', false],
+  ])('a stored path %j is one the repository makes: %s', (path, made) => {
+    expect(isCaseFilePath(path)).toBe(made);
+  });
+
   test('are read and removed by their path inside the case folder', async () => {
     const { storage, repository } = setup();
     await storage.mkdir('cases/VSC-1_王');
@@ -790,4 +817,20 @@ describe('case files', () => {
     await repository.removeCaseFile('VSC-1_王', path);
     expect(await repository.readCaseFile('VSC-1_王', path)).toBeNull();
   });
+
+  // A crafted entry in case.json: removing it from the list leaves the files it names alone.
+  test.each(['case.json', 'photos', 'attachments/../case.json', 'notes/a.pdf'])(
+    'a stored path %j is neither read nor removed',
+    async (stored) => {
+      const { storage, repository } = setup();
+      await storage.writeText('cases/VSC-1_王/case.json', '{}');
+      await storage.writeBytes('cases/VSC-1_王/photos/a.jpg', Uint8Array.from([1]));
+      await storage.writeBytes('cases/VSC-1_王/notes/a.pdf', Uint8Array.from([2]));
+      expect(await repository.readCaseFile('VSC-1_王', stored)).toBeNull();
+      await repository.removeCaseFile('VSC-1_王', stored);
+      expect(await storage.readText('cases/VSC-1_王/case.json')).toBe('{}');
+      expect(await storage.readBytes('cases/VSC-1_王/photos/a.jpg')).toEqual(Uint8Array.from([1]));
+      expect(await storage.readBytes('cases/VSC-1_王/notes/a.pdf')).toEqual(Uint8Array.from([2]));
+    },
+  );
 });

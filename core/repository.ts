@@ -8,7 +8,12 @@ import {
   type OrderLibraryItem,
   type Settings,
 } from './records';
-import { type FolderStorage, isStorageError, StorageError } from './storage/folder-storage';
+import {
+  type FolderStorage,
+  isPlainName,
+  isStorageError,
+  StorageError,
+} from './storage/folder-storage';
 import {
   type ConflictCopy,
   conflictCopiesIn,
@@ -40,6 +45,20 @@ export type CaseEntry = {
 export type UnreadableCase = { folder: string; path: string; message: string; detail: string };
 
 export type CaseFileFolder = 'photos' | 'attachments';
+
+const caseFileFolders: readonly string[] = ['photos', 'attachments'] satisfies CaseFileFolder[];
+
+// A case file's path as writeCaseFile makes it: one name straight inside photos/ or attachments/.
+// The paths come from case.json, which anyone sharing the folder can write, so no other form is
+// followed to wherever it leads.
+export function isCaseFilePath(relativePath: string): boolean {
+  const slash = relativePath.indexOf('/');
+  return (
+    slash > 0 &&
+    caseFileFolders.includes(relativePath.slice(0, slash)) &&
+    isPlainName(relativePath.slice(slash + 1))
+  );
+}
 
 export type SetupChoices = Partial<
   Pick<
@@ -712,11 +731,15 @@ export class CaseRepository {
     return relativePath;
   }
 
+  // Paths of any other form than the repository makes are not followed: nothing there to read.
   readCaseFile(folder: string, path: string): Promise<Uint8Array | null> {
+    if (!isCaseFilePath(path)) return Promise.resolve(null);
     return this.storage.readBytes(this.casePath(folder, path));
   }
 
+  // Nor removed: the entry that named it goes, the case's own files stay.
   removeCaseFile(folder: string, path: string): Promise<void> {
+    if (!isCaseFilePath(path)) return Promise.resolve();
     return this.storage.remove(this.casePath(folder, path));
   }
 }

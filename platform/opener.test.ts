@@ -76,6 +76,23 @@ describe('openFailureMessage', () => {
       'Error when getting information for file “/x/a.pdf”: No such file or directory',
       '找不到檔案：它可能已被移走或刪除（Error when getting information for file “/x/a.pdf”: No such file or directory）',
     ],
+    [
+      'open refused: outside the data folder',
+      '這個檔案不在資料夾裡，已拒絕開啟（open refused: outside the data folder）',
+    ],
+    [
+      'open refused: desktop entry',
+      '基於安全，不直接開啟這類檔案：它是程式捷徑（open refused: desktop entry）',
+    ],
+    ['open refused: program', '基於安全，不直接開啟這類檔案：它是執行檔（open refused: program）'],
+    ['open refused: script', '基於安全，不直接開啟這類檔案：它是指令碼（open refused: script）'],
+    [
+      'open refused: web page',
+      '基於安全，不直接開啟這類檔案：它是網頁檔（open refused: web page）',
+    ],
+    // A kind the host may add later is still told as a refusal.
+    ['open refused: archive', '基於安全，不直接開啟這類檔案（open refused: archive）'],
+    ['open refused: toString', '基於安全，不直接開啟這類檔案（open refused: toString）'],
     ['沒有可開啟 .ics 的程式', '沒有可開啟 .ics 的程式'],
   ])('%s', (text, message) => {
     expect(openFailureMessage(text)).toBe(message);

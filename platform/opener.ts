@@ -42,9 +42,26 @@ export async function openPath(path: string): Promise<void> {
   }
 }
 
-// The system says these in English (GLib's words); the shop reads what to do, support the
-// original. Anything else passes as it is.
+// What the host refuses to hand to another program, whatever is asked: a file that would run
+// rather than open, and anything outside the data folder.
+const refusedKinds = new Map([
+  ['desktop entry', '程式捷徑'],
+  ['program', '執行檔'],
+  ['script', '指令碼'],
+  ['web page', '網頁檔'],
+]);
+
+// The system says these in English (GLib's words, or the host's own refusals); the shop reads
+// what to do, support the original. Anything else passes as it is.
 export function openFailureMessage(text: string): string {
+  if (text === 'open refused: outside the data folder') {
+    return `這個檔案不在資料夾裡，已拒絕開啟（${text}）`;
+  }
+  const refused = /^open refused: (.+)$/s.exec(text)?.[1];
+  if (refused !== undefined) {
+    const kind = refusedKinds.get(refused);
+    return `基於安全，不直接開啟這類檔案${kind ? `：它是${kind}` : ''}（${text}）`;
+  }
   if (/no application is registered|no default application/i.test(text)) {
     return `這台電腦沒有可以開啟這種檔案的程式：請安裝能開啟它的程式後再試一次（${text}）`;
   }

@@ -177,6 +177,22 @@ describe('opening a folder', () => {
     },
   );
 
+  // The host refuses a document that is a link leading out of the folder.
+  test('a document behind a link out of the folder keeps it closed on the same screen', async () => {
+    const world = testWorld();
+    const storage = await setUpFolder(world, home, { cases: [{}] });
+    const refusal = new StorageError(`路徑指向資料夾「${home}」以外，已拒絕存取`, 'invalid-path');
+    const read = storage.readText.bind(storage);
+    storage.readText = (path) => (path === 'customers.json' ? Promise.reject(refusal) : read(path));
+    world.remembered.root = home;
+    const { store, state } = await started(world);
+    expect(state()).toMatchObject({
+      root: null,
+      brokenDocument: { root: home, file: 'customers.json', message: refusal.message },
+    });
+    expect(texts(store)).toEqual([]);
+  });
+
   test('a failure without a message shows the general one', async () => {
     const world = testWorld({
       storageFor: () => {

@@ -38,7 +38,10 @@ async function reading<T>(file: string, read: Promise<T>): Promise<T> {
   try {
     return await read;
   } catch (error) {
-    if (isStorageError(error, 'io')) throw new UnreadableDocument(file, error);
+    // A document behind a link that leads out of the folder is as unreadable as a damaged one.
+    if (isStorageError(error, 'io') || isStorageError(error, 'invalid-path')) {
+      throw new UnreadableDocument(file, error);
+    }
     throw error;
   }
 }

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord, Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import type { WatchedStorage } from '../../state/testing';
-import { renderInFolder } from '../testing';
+import { renderInFolder, testRoot } from '../testing';
 import { CaseList, rowsAtOnce } from './CaseList';
 
 // Numbered VSC-20260910-0001… in this order.
@@ -287,6 +287,38 @@ describe('cases that cannot be read', () => {
     expect(row).toHaveTextContent('不是合法的 JSON，可能是同步到一半或被手動改壞');
     expect(screen.getByRole('table')).toBeInTheDocument();
   });
+
+  const showFolderOf = async (folder: string) => {
+    const invoke = vi.fn(async () => null);
+    window.__HOST_INTERNALS__ = { invoke };
+    await showList({
+      prepare: (storage) => storage.writeText(`cases/${folder}/case.json`, '{"id": "VSC'),
+    });
+    fireEvent.click(await screen.findByRole('button', { name: `顯示 ${folder} 的檔案` }));
+    return invoke;
+  };
+
+  test('show their folder with the system', async () => {
+    const invoke = await showFolderOf('VSC-20260910-0009_林');
+    await waitFor(() =>
+      expect(invoke).toHaveBeenCalledExactlyOnceWith('plugin:opener|open_path', {
+        path: `${testRoot}/cases/VSC-20260910-0009_林`,
+      }),
+    );
+  });
+
+  // The folder's name comes from the shared folder's listing, so anyone sharing it chose it.
+  test.each(['..\\..\\bin', 'VSC-1\\..'])(
+    'show no folder named %j, which is not one plain name',
+    async (folder) => {
+      const invoke = await showFolderOf(folder);
+      const notices = screen.getByRole('list', { name: 'notices' });
+      expect(
+        await within(notices).findByText(`案件資料夾的名稱不正確，無法開啟：${folder}`),
+      ).toBeInTheDocument();
+      expect(invoke).not.toHaveBeenCalled();
+    },
+  );
 
   test('alone, they are not told as "no cases yet", and no empty table shows', async () => {
     await showList({ prepare: broken });

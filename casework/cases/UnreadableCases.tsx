@@ -1,3 +1,4 @@
+import { caseFolderPath } from '../../platform/case-files';
 import { openPath } from '../../platform/opener';
 import { useStore } from '../../state/AppProvider';
 import { Badge, Button, Selectable } from '../../ui';
@@ -11,8 +12,10 @@ export function UnreadableCases() {
   if (unreadableCases.length === 0) return null;
 
   async function show(folder: string) {
+    // Set-aside cases come only with an open folder.
+    if (root === null) return;
     try {
-      await openPath(`${root}/cases/${folder}`);
+      await openPath(caseFolderPath(root, folder));
     } catch (error) {
       notify(messageOf(error) || '無法開啟資料夾位置', 'error');
     }

@@ -447,6 +447,32 @@ describe('showing photos in the desktop program', () => {
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
   });
 
+  // case.json travels through the shared folder, so its paths may lead anywhere.
+  test.each(['photos/../../../.bashrc', '/usr/bin/xterm', 'photos/..\\..\\x.desktop', 'case.json'])(
+    'a photo stored as %j is asked of nobody and stays a grey frame',
+    async (path) => {
+      await openTab({ windows: [item('W01', [photoEntry('p1', path)])] });
+      expect(tiles()).toHaveLength(1);
+      expect(screen.queryByRole('img')).not.toBeInTheDocument();
+      expect(made).toEqual([]);
+    },
+  );
+
+  test.each([
+    'attachments/../../../bin/sh',
+    '/usr/share/applications/xterm.desktop',
+    'attachments/..\\..\\x.desktop',
+    'attachments/sub/a.pdf',
+    'case.json',
+  ])('an attachment stored as %j is not handed to any program', async (path) => {
+    await openTab({ attachments: [attachmentEntry('a1', path, 10, '2026-09-12')] });
+    fireEvent.click(
+      within(attachmentRows()[0] as HTMLElement).getByRole('button', { name: '開啟' }),
+    );
+    expect(await notices().findByText(`檔案的位置不正確，無法開啟：${path}`)).toBeInTheDocument();
+    expect(window.__HOST_INTERNALS__?.invoke).not.toHaveBeenCalled();
+  });
+
   test('opening an attachment hands its path to the default application', async () => {
     await openTab({
       attachments: [attachmentEntry('a1', 'attachments/圖面.dwg', 10, '2026-09-12')],

@@ -66,7 +66,7 @@ describe('pickDataFolder', () => {
   );
 });
 
-describe('the remembered data folder', () => {
+describe('the remembered data folder in a plain browser', () => {
   afterEach(() => {
     vi.restoreAllMocks();
     localStorage.clear();
@@ -94,5 +94,60 @@ describe('the remembered data folder', () => {
     expect(() => rememberDataFolder('/x')).not.toThrow();
     expect(() => rememberDataFolder(null)).not.toThrow();
     expect(readRememberedDataFolder()).toBeNull();
+  });
+});
+
+describe('the remembered data folder in the desktop program', () => {
+  afterEach(() => {
+    localStorage.clear();
+  });
+
+  // The host answers the command at once, or as told.
+  function host(rememberedRoot: unknown, answer: () => Promise<unknown> = async () => null) {
+    const invoke = vi.fn(answer);
+    window.__HOST_INTERNALS__ = { invoke, rememberedRoot } as typeof window.__HOST_INTERNALS__;
+    return invoke;
+  }
+
+  test.each([
+    ['/mnt/nas/案件資料', '/mnt/nas/案件資料'],
+    [null, null],
+    ['', null],
+    [undefined, null],
+    [42, null],
+    [['/a'], null],
+  ])('is what the host remembers: %j reads as %j', (remembered, expected) => {
+    host(remembered);
+    // Whatever the page kept from before is not the host's word.
+    localStorage.setItem('vossara-case-manager:root', '/srv/elsewhere');
+    expect(readRememberedDataFolder()).toBe(expected);
+  });
+
+  test.each([
+    ['/mnt/nas/案件資料', '/mnt/nas/案件資料'],
+    [null, null],
+    ['', null],
+    [undefined, null],
+  ])('is handed to the host to keep: %j as %j, never to the local storage', (path, root) => {
+    const invoke = host(null);
+    rememberDataFolder(path);
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('plugin:folder|remember', { root });
+    expect(localStorage.length).toBe(0);
+  });
+
+  // Left unhandled, the rejection would fail the run.
+  test.each([
+    ['a refusal', () => Promise.reject('folder not opened by the user')],
+    [
+      'a bridge that throws at once',
+      () => {
+        throw new Error('bridge gone');
+      },
+    ],
+  ])('is left not remembered on %s, with nothing thrown', async (_, answer) => {
+    const invoke = host(null, answer);
+    expect(() => rememberDataFolder('/mnt/usb/picked-elsewhere')).not.toThrow();
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledOnce());
+    expect(localStorage.length).toBe(0);
   });
 });

@@ -1,5 +1,5 @@
 // Which data folder to open: the picker, the phone's fixed folder, and the one remembered per computer.
-import { invoke as hostInvoke } from './host-bridge';
+import { hostBridge, invoke as hostInvoke } from './host-bridge';
 import type { HostInvoke } from './native-storage';
 
 export const rememberedRootKey = 'vossara-case-manager:root';
@@ -43,7 +43,13 @@ function localStore(): Storage | undefined {
   }
 }
 
+// In the desktop program the host remembers the folder, and only one the user picked on this
+// computer: a page cannot make it open any folder it names. A refusal leaves it not remembered.
 export function rememberDataFolder(path?: string | null): void {
+  if (hostBridge()) {
+    hostInvoke('plugin:folder|remember', { root: path || null }).catch(() => {});
+    return;
+  }
   try {
     const store = localStore();
     if (path) store?.setItem(rememberedRootKey, path);
@@ -54,6 +60,11 @@ export function rememberDataFolder(path?: string | null): void {
 }
 
 export function readRememberedDataFolder(): string | null {
+  const bridge = hostBridge();
+  if (bridge) {
+    const root = bridge.rememberedRoot;
+    return typeof root === 'string' && root !== '' ? root : null;
+  }
   try {
     return localStore()?.getItem(rememberedRootKey) ?? null;
   } catch {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { checkPath, isStorageError, StorageError } from './folder-storage';
+import { checkPath, isPlainName, isStorageError, StorageError } from './folder-storage';
 
 describe('checkPath', () => {
   test.each([
@@ -33,6 +33,22 @@ describe('checkPath', () => {
       }),
     );
   });
+});
+
+test.each([
+  ['VSC-20260919-0001_王小姐', true],
+  ['..hidden', true],
+  ['...', true],
+  ['a b.pdf', true],
+  ['', false],
+  ['.', false],
+  ['..', false],
+  ['cases/VSC-1', false],
+  ['VSC-1/', false],
+  ['..\\settings.json', false],
+  ['VSC-1\0', false],
+])('%j is one plain name: %s', (name, plain) => {
+  expect(isPlainName(name)).toBe(plain);
 });
 
 test('a storage error is an Error of its own name, an I/O failure unless told otherwise', () => {

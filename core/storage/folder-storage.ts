@@ -60,6 +60,15 @@ export function isStorageError(error: unknown, code?: StorageErrorCode): error i
 
 const drivePrefix = /^[A-Za-z]:/;
 
+// "." and ".." lead out of the name's own place, and an empty one is no name at all.
+const isSegment = (segment: string) => segment !== '' && segment !== '.' && segment !== '..';
+
+// A name that stays one name in the folder on every computer sharing it: no separator of any
+// system, and no NUL, at which the host's system calls would cut it short.
+export function isPlainName(name: string): boolean {
+  return isSegment(name) && !/[/\\\0]/.test(name);
+}
+
 // Both backends refuse the same paths before doing anything, so a bad path fails alike in every
 // mode. Returns the path unchanged.
 export function checkPath(path: string): string {
@@ -67,7 +76,7 @@ export function checkPath(path: string): string {
     path !== '' &&
     !path.startsWith('/') &&
     !drivePrefix.test(path) &&
-    path.split('/').every((segment) => segment !== '' && segment !== '.' && segment !== '..');
+    path.split('/').every(isSegment);
   if (!isValid) throw new StorageError(`不合法的路徑：${path}`, 'invalid-path');
   return path;
 }

@@ -77,8 +77,56 @@ describe('describeHostFailure', () => {
       'write',
       '檔案儲存失敗：請確認資料夾連線正常後再試一次（Cross-device link (os error 18)）',
     ],
+    [
+      'path outside root',
+      'read',
+      `路徑指向資料夾「${root}」以外（可能是連到別處的捷徑或連結），已拒絕存取（path outside root）`,
+    ],
+    [
+      'path outside root',
+      'write',
+      `路徑指向資料夾「${root}」以外（可能是連到別處的捷徑或連結），已拒絕存取，尚未儲存（path outside root）`,
+    ],
+    [
+      'folder not opened by the user',
+      'read',
+      `這個資料夾不是在本程式中選擇的，無法存取：請重新選擇資料夾「${root}」（folder not opened by the user）`,
+    ],
+    [
+      'folder not opened by the user',
+      'write',
+      `這個資料夾不是在本程式中選擇的，無法存取，尚未儲存：請重新選擇資料夾「${root}」（folder not opened by the user）`,
+    ],
+    [
+      'file too large: cases/VSC-20260910-0001_王小姐/case.json (70464307 bytes, limit 67108864 bytes)',
+      'read',
+      '檔案過大，無法讀取：cases/VSC-20260910-0001_王小姐/case.json（67.2 MB，上限 64 MB）',
+    ],
+    // Just over: the size keeps its decimal, the limit reads whole only when it is whole.
+    [
+      'file too large: settings.json (67108865 bytes, limit 67108864 bytes)',
+      'read',
+      '檔案過大，無法讀取：settings.json（64.0 MB，上限 64 MB）',
+    ],
+    [
+      'file too large: customers.json (20000000 bytes, limit 15728640 bytes)',
+      'write',
+      '檔案過大，無法讀取，尚未儲存：customers.json（19.1 MB，上限 15 MB）',
+    ],
+    [
+      'file too large: order-library.json (1048577 bytes, limit 524288 bytes)',
+      'read',
+      '檔案過大，無法讀取：order-library.json（1.0 MB，上限 0.5 MB）',
+    ],
+    // A name may hold anything the file system allows, brackets and words of the text included.
+    [
+      'file too large: cases/a (2 bytes, limit 1 bytes)/case.json (3145728 bytes, limit 2097152 bytes)',
+      'read',
+      '檔案過大，無法讀取：cases/a (2 bytes, limit 1 bytes)/case.json（3.0 MB，上限 2 MB）',
+    ],
     // The host's own refusals are not the system's; they pass as they are.
     ['root must be absolute', 'read', 'root must be absolute'],
+    ['file too large: settings.json', 'read', 'file too large: settings.json'],
     ['invalid file name', 'write', '檔名不合法，尚未儲存：請改用其他名稱（invalid file name）'],
   ] as const)('%s on %s', (text, action, message) => {
     expect(describeHostFailure(text, root, action)).toBe(message);

@@ -67,7 +67,17 @@ describe('NativeStorage', () => {
   });
 
   test.each([
-    ['path outside root', 'path outside root', 'invalid-path'],
+    [
+      'path outside root',
+      `路徑指向資料夾「${root}」以外（可能是連到別處的捷徑或連結），已拒絕存取（path outside root）`,
+      'invalid-path',
+    ],
+    // A path that holds the word is still just a path.
+    [
+      'file too large: cases/outside/case.json (3145728 bytes, limit 2097152 bytes)',
+      '檔案過大，無法讀取：cases/outside/case.json（3.0 MB，上限 2 MB）',
+      'io',
+    ],
     ['root must be absolute', 'root must be absolute', 'io'],
     [
       'Permission denied (os error 13)',
@@ -147,7 +157,10 @@ describe('NativeStorage', () => {
         { text: 'text of cases/1/case.json' },
         { text: 'text of cases/2/case.json' },
         { text: null },
-        { code: 'invalid-path', message: 'path outside root' },
+        {
+          code: 'invalid-path',
+          message: `路徑指向資料夾「${root}」以外（可能是連到別處的捷徑或連結），已拒絕存取（path outside root）`,
+        },
         { code: 'invalid-path', message: '不合法的路徑：../settings.json' },
         {
           code: 'io',

@@ -7,7 +7,12 @@ import {
   StorageError,
 } from './folder-storage';
 import { invoke as hostInvoke } from './host-bridge';
-import { changedSinceReadText, describeHostFailure, type FileAction } from './host-errors';
+import {
+  changedSinceReadText,
+  describeHostFailure,
+  type FileAction,
+  outsideRootText,
+} from './host-errors';
 
 export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -21,12 +26,12 @@ function hostFailure(reason: unknown, root: string, action: FileAction): Storage
     const text = (reason as { message: unknown }).message;
     if (typeof text === 'string' && text !== '') message = text;
   }
-  // "path outside root" is the only host text with this word.
-  if (message.includes('outside')) return new StorageError(message, 'invalid-path');
   if (message === changedSinceReadText) {
     return new StorageError(changedSinceReadMessage, 'conflict');
   }
-  return new StorageError(describeHostFailure(message, root, action), 'io');
+  // Matched whole: other texts carry paths, which may hold any word.
+  const code = message === outsideRootText ? 'invalid-path' : 'io';
+  return new StorageError(describeHostFailure(message, root, action), code);
 }
 
 const writingCommands = new Set(['fs_write_text', 'fs_write_bytes', 'fs_mkdir', 'fs_remove']);
