@@ -745,6 +745,21 @@ async function account({ hosts, records, events, caseFolders, modeCounts }) {
   if (sharedStamps > 0) {
     console.log(`  note: ${sharedStamps} stamps written by two saves of one element`);
   }
+  // Syncthing names a conflict copy by the second and by the computer whose version won. Two
+  // computers losing to one version in the same second (or one computer twice) make copies of
+  // one name, and Syncthing keeps only one of them: the other is gone from every computer,
+  // whatever the program did.
+  const madeBy = new Map();
+  for (const event of events) {
+    if (event.what !== 'found' || !event.path?.includes('.sync-conflict-')) continue;
+    madeBy.set(event.path, (madeBy.get(event.path) ?? 0) + 1);
+  }
+  const collided = [...madeBy.values()].filter((made) => made > 1).length;
+  if (collided > 0) {
+    console.log(
+      `  conflict copies made twice under one name, one of each dropped by Syncthing: ${collided}`,
+    );
+  }
 
   for (const fate of lostFates) {
     console.log(
