@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean
+.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall
 
 setup:
 	@scripts/setup-deps
@@ -59,5 +59,25 @@ format:
 	npx biome format --write .
 	clang-format -i $$(git ls-files 'host/*.cpp' 'host/*.hpp')
 
+# Installing: a build of its own without the test seams (no --automation), for the current user
+# under ~/.local unless PREFIX says otherwise (PREFIX=/usr/local for everyone); DESTDIR stages it.
+RELEASE_DIR ?= build-release
+PREFIX ?= $(HOME)/.local
+release: page
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVCM_AUTOMATION=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target vossara-case-manager vcm_icons
+
+install: release
+	cmake --install $(RELEASE_DIR) --component app --prefix $(PREFIX)
+	@cp $(RELEASE_DIR)/install_manifest_app.txt $(RELEASE_DIR)/installed-files.txt
+
+# Removes exactly the files the last install put there, then the program's own folder.
+uninstall:
+	@test -f $(RELEASE_DIR)/installed-files.txt || { echo "nothing installed from $(RELEASE_DIR)"; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file"; done < $(RELEASE_DIR)/installed-files.txt
+	@dirname "$$(grep -m1 '/lib/vossara-case-manager/' $(RELEASE_DIR)/installed-files.txt)" | xargs -r rmdir --ignore-fail-on-non-empty
+	@rm -f $(RELEASE_DIR)/installed-files.txt
+	@echo "uninstalled"
+
 clean:
-	rm -rf $(BUILD_DIR) dist test-results
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) dist test-results

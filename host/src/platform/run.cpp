@@ -352,6 +352,8 @@ int run(int argc, char** argv) {
   host->services = std::make_unique<GtkServices>(host->automation, args, host->downloads.get(), host->folders.get(),
                                                  [self] { install_bridge_script(*self); });
 
+  // The application id names the window to the desktop (Wayland's app id, X11's WM_CLASS), so
+  // the dock groups it with the desktop entry of the same name and shows its icon.
   g_set_prgname(host->config.identity.identifier.c_str());
   g_set_application_name(host->config.window.title.c_str());
   Acceleration acceleration = decide_acceleration();
@@ -368,6 +370,8 @@ int run(int argc, char** argv) {
     std::fputs("cannot open the display: the desktop program needs a graphical session\n", stderr);
     return 1;
   }
+  // GTK makes the class from the program name with a capital first letter; the entry has none.
+  gdk_set_program_class(host->config.identity.identifier.c_str());
 
   // The web process starts with the first load: ask for the page before
   // building the window, so that it boots while the window is made.
