@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall
+.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall package
 
 setup:
 	@scripts/setup-deps
@@ -63,8 +63,13 @@ format:
 # under ~/.local unless PREFIX says otherwise (PREFIX=/usr/local for everyone); DESTDIR stages it.
 RELEASE_DIR ?= build-release
 PREFIX ?= $(HOME)/.local
+# Debian's hardening flags (stack protector, fortify, full RELRO, bind now), as its packages use.
+HARDENING := DEB_BUILD_MAINT_OPTIONS=hardening=+all
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DVCM_AUTOMATION=OFF \
+  -DCMAKE_CXX_FLAGS="$$($(HARDENING) dpkg-buildflags --get CXXFLAGS) $$($(HARDENING) dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$$($(HARDENING) dpkg-buildflags --get LDFLAGS)"
 release: page
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVCM_AUTOMATION=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
+	@cmake -S . -B $(RELEASE_DIR) $(RELEASE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target vossara-case-manager vcm_icons
 
 install: release
@@ -79,5 +84,17 @@ uninstall:
 	@rm -f $(RELEASE_DIR)/installed-files.txt
 	@echo "uninstalled"
 
+# The two .deb packages (the program; the signing service for a server), in $(PACKAGE_DIR), each
+# checked by lintian.
+PACKAGE_DIR ?= build-package
+package: page
+	@cmake -S . -B $(PACKAGE_DIR) $(RELEASE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVCM_PACKAGE_BUILD=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > /dev/null
+	cmake --build $(PACKAGE_DIR) -j$(JOBS) --target vossara-case-manager vossara-signing-service vcm_icons vcm_package_docs
+	@rm -f $(PACKAGE_DIR)/*.deb
+	cd $(PACKAGE_DIR) && cpack -G DEB > /dev/null
+	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	@ls $(PACKAGE_DIR)/*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) dist test-results
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(PACKAGE_DIR) dist test-results

@@ -37,11 +37,51 @@ function windowClass() {
   return execFileSync('xprop', ['-id', id, 'WM_CLASS'], { encoding: 'utf8' }).trim();
 }
 
+// Starts an installed program from its launcher with a fresh home that remembers a set-up folder,
+// and waits until its page has read that folder through the bridge and its window is up with
+// the desktop entry's class. Returns the running program.
+async function startInstalled(launcher, home) {
+  const data = path.join(home, '案件資料');
+  await writeSetUpFolder(data);
+  await mkdir(path.join(home, `.config/${appId}`), { recursive: true });
+  await writeFile(
+    path.join(home, `.config/${appId}/data-folder.json`),
+    JSON.stringify({ dataFolder: data }),
+  );
+  let opened = '';
+  const watcher = spawn('inotifywait', ['-m', '-e', 'open', '--format', '%f', data]);
+  watcher.stdout.on('data', (chunk) => {
+    opened += chunk;
+  });
+  try {
+    await new Promise((resolve) =>
+      watcher.stderr.on('data', (d) => /Watches established/.test(d) && resolve()),
+    );
+    const program = spawn(launcher, [], {
+      env: { ...process.env, ...homeEnv(home), NO_AT_BRIDGE: '1' },
+      stdio: 'ignore',
+    });
+    try {
+      await waitFor(
+        async () => opened.includes('settings.json'),
+        'the installed program to read the folder',
+      );
+      await waitFor(async () => windowClass() !== null, 'the installed program’s window');
+      assert.equal(windowClass(), `WM_CLASS(STRING) = "${appId}", "${appId}"`);
+    } catch (error) {
+      program.kill();
+      throw error;
+    }
+    return program;
+  } finally {
+    watcher.kill();
+  }
+}
+
 test('make install puts a working program in the user’s home, and make uninstall takes it away', async () => {
   const home = await mkdtemp(path.join(tmpdir(), 'vcm-install-'));
   const prefix = path.join(home, '.local');
   let program;
-  let watcher;
   try {
     await run('make', ['--no-print-directory', 'install', `PREFIX=${prefix}`], {
       cwd: root,
@@ -71,33 +111,8 @@ test('make install puts a working program in the user’s home, and make uninsta
       path.join(prefix, `share/metainfo/${appId}.metainfo.xml`),
     ]);
 
-    // The installed program opens the folder it remembers: its first read there shows it runs
-    // its page and reaches the folder through the bridge.
-    const data = path.join(home, '案件資料');
-    await writeSetUpFolder(data);
-    await mkdir(path.join(home, `.config/${appId}`), { recursive: true });
-    await writeFile(
-      path.join(home, `.config/${appId}/data-folder.json`),
-      JSON.stringify({ dataFolder: data }),
-    );
-    let opened = '';
-    watcher = spawn('inotifywait', ['-m', '-e', 'open', '--format', '%f', data]);
-    watcher.stdout.on('data', (chunk) => {
-      opened += chunk;
-    });
-    await new Promise((resolve) =>
-      watcher.stderr.on('data', (d) => /Watches established/.test(d) && resolve()),
-    );
-    program = spawn(path.join(prefix, 'bin/vossara-case-manager'), [], {
-      env: { ...process.env, ...homeEnv(home), NO_AT_BRIDGE: '1' },
-      stdio: 'ignore',
-    });
-    await waitFor(
-      async () => opened.includes('settings.json'),
-      'the installed program to read the folder',
-    );
-    await waitFor(async () => windowClass() !== null, 'the installed program’s window');
-    assert.equal(windowClass(), `WM_CLASS(STRING) = "${appId}", "${appId}"`);
+    // The installed program opens the folder it remembers.
+    program = await startInstalled(path.join(prefix, 'bin/vossara-case-manager'), home);
     // No test seam in an installed build: the option is not even in the program.
     const binary = await readFile(
       path.join(prefix, 'lib/vossara-case-manager/vossara-case-manager'),
@@ -105,7 +120,6 @@ test('make install puts a working program in the user’s home, and make uninsta
     assert.equal(binary.includes('--automation'), false);
   } finally {
     program?.kill();
-    watcher?.kill();
     await run('make', ['--no-print-directory', 'uninstall'], { cwd: root }).catch(() => {});
   }
   try {
@@ -118,5 +132,70 @@ test('make install puts a working program in the user’s home, and make uninsta
     );
   } finally {
     await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+});
+
+// The .deb in a throwaway root (the program's package has no maintainer scripts, so dpkg needs
+// nothing of the root but its own database): installed, started, removed without a trace.
+test('the .deb installs with dpkg, runs, passes lintian, and dpkg -r leaves nothing behind', async () => {
+  await run('make', ['--no-print-directory', 'package'], {
+    cwd: root,
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const packages = (await readdir(path.join(root, 'build-package'))).filter((name) =>
+    name.endsWith('.deb'),
+  );
+  const deb = packages.find((name) => name.startsWith('vossara-case-manager_'));
+  assert.ok(deb, packages.join());
+  assert.ok(
+    packages.some((name) => name.startsWith('vossara-signing-service_')),
+    packages.join(),
+  );
+
+  const system = await mkdtemp(path.join(tmpdir(), 'vcm-dpkg-'));
+  const home = path.join(system, 'home');
+  const dpkg = (...args) =>
+    run('dpkg', [
+      `--root=${system}`,
+      '--force-not-root',
+      '--force-depends',
+      '--log=/dev/null',
+      ...args,
+    ]);
+  let program;
+  try {
+    await mkdir(path.join(system, 'var/lib/dpkg/info'), { recursive: true });
+    await mkdir(path.join(system, 'var/lib/dpkg/updates'), { recursive: true });
+    await writeFile(path.join(system, 'var/lib/dpkg/status'), '');
+    await writeFile(path.join(system, 'var/lib/dpkg/available'), '');
+    await dpkg('-i', path.join(root, 'build-package', deb));
+    const installed = await filesUnder(path.join(system, 'usr'));
+    for (const file of [
+      'bin/vossara-case-manager',
+      'lib/vossara-case-manager/vossara-case-manager',
+      `share/applications/${appId}.desktop`,
+      `share/metainfo/${appId}.metainfo.xml`,
+      `share/icons/hicolor/256x256/apps/${appId}.png`,
+      'share/doc/vossara-case-manager/copyright',
+      'share/man/man1/vossara-case-manager.1.gz',
+    ]) {
+      assert.ok(installed.includes(file), file);
+    }
+    const entry = await readFile(
+      path.join(system, `usr/share/applications/${appId}.desktop`),
+      'utf8',
+    );
+    assert.match(entry, /^Exec=\/usr\/bin\/vossara-case-manager$/m);
+
+    await mkdir(home);
+    program = await startInstalled(path.join(system, 'usr/bin/vossara-case-manager'), home);
+    program.kill();
+    program = null;
+
+    await dpkg('-r', 'vossara-case-manager');
+    assert.deepEqual(await filesUnder(path.join(system, 'usr')), []);
+  } finally {
+    program?.kill();
+    await rm(system, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 });
