@@ -12,7 +12,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/bridge_script.hpp
 file(GLOB VCM_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 add_executable(vossara-case-manager src/main.cpp ${VCM_PLATFORM_SOURCES})
 target_include_directories(vossara-case-manager PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_media vcm_page PkgConfig::WEBKIT PkgConfig::EGL)
+target_link_libraries(vossara-case-manager PRIVATE vcm_core vcm_media vcm_update vcm_page PkgConfig::WEBKIT PkgConfig::EGL)
 set_target_properties(vossara-case-manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # WebDriver may drive the window only in builds made for testing: an installed program has no
