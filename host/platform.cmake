@@ -21,4 +21,17 @@ option(VCM_AUTOMATION "Let --automation hand the window to a WebDriver" ON)
 if(VCM_AUTOMATION)
   target_compile_definitions(vossara-case-manager PRIVATE VCM_WITH_AUTOMATION)
 endif()
+# Where updates come from and the one key their packages must be signed with: settings of each
+# release build, taken from the environment when given there. Without a key, updates are off.
+set(VCM_UPDATE_MANIFEST_URL "https://github.com/vossara/case-manager/releases/latest/download/latest.json"
+    CACHE STRING "Address of the release manifest")
+set(VCM_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the minisign public-key file that signs update packages")
+foreach(setting VCM_UPDATE_MANIFEST_URL VCM_UPDATE_PUBLIC_KEY)
+  if(DEFINED ENV{${setting}})
+    set(${setting} "$ENV{${setting}}" CACHE STRING "" FORCE)
+  endif()
+endforeach()
+target_compile_definitions(vossara-case-manager PRIVATE VCM_UPDATE_MANIFEST_URL="${VCM_UPDATE_MANIFEST_URL}"
+                                                        VCM_UPDATE_PUBLIC_KEY="${VCM_UPDATE_PUBLIC_KEY}")
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/install.cmake)

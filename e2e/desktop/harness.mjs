@@ -62,9 +62,10 @@ async function waitForExit(pid, timeoutMs = 10000) {
 
 /**
  * A running desktop program; `home` and `data` are fresh temporary folders. `env` adds to the
- * program's environment.
+ * program's environment; `binary` runs another copy of the program (one installed in a test's
+ * own folder).
  */
-export async function startHost({ home: givenHome, env: extraEnv = {} } = {}) {
+export async function startHost({ home: givenHome, env: extraEnv = {}, binary = executable } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(tmpdir(), 'vcm-home-')));
   const data = path.join(home, 'data');
   await mkdir(data, { recursive: true });
@@ -92,7 +93,7 @@ export async function startHost({ home: givenHome, env: extraEnv = {} } = {}) {
       logLevel: 'silent',
       connectionRetryCount: 0,
       capabilities: {
-        'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
       },
     });
     await browser.waitUntil(

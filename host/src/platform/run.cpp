@@ -340,6 +340,11 @@ int run(int argc, char** argv) {
   }
 
   host->config = build_config_on_large_stack();
+#ifdef VCM_WITH_AUTOMATION
+  // A test's stand-in for another release: the same program under another version number.
+  if (const char* version = g_getenv("VOSSARA_TEST_VERSION"); host->automation && version)
+    host->config.identity.version = version;
+#endif
   host->token = new_token();
   char* memory =
       g_build_filename(g_get_user_config_dir(), host->config.identity.identifier.c_str(), "data-folder.json", nullptr);

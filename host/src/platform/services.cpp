@@ -105,6 +105,16 @@ void GtkServices::attach(const Config* config, GtkWindow* window, WebKitWebView*
   config_ = config;
   window_ = window;
   view_ = view;
+  UpdaterConfig updates{VCM_UPDATE_MANIFEST_URL, VCM_UPDATE_PUBLIC_KEY, config->identity.version,
+                        config->identity.identifier};
+#ifdef VCM_WITH_AUTOMATION
+  // Tests serve their own releases, signed with a key made for the test.
+  if (automation_) {
+    if (const char* url = g_getenv("VOSSARA_TEST_UPDATE_MANIFEST")) updates.manifest_url = url;
+    if (const char* key = g_getenv("VOSSARA_TEST_UPDATE_KEY")) updates.public_key = key;
+  }
+#endif
+  updater_ = std::make_unique<Updater>(std::move(updates), view);
 }
 
 void GtkServices::call(const std::string& name, const json& args, Respond respond) {
@@ -128,7 +138,10 @@ void GtkServices::call(const std::string& name, const json& args, Respond respon
   if (name == "plugin:event|unlisten" || name == "plugin:event|emit" || name == "plugin:resources|close") {
     return respond(ok());
   }
-  if (name.starts_with("plugin:updater|")) return respond(fail("此版本未提供自動更新"));
+  if (name == "plugin:updater|check") return updater_->check(std::move(respond));
+  if (name == "plugin:updater|download_and_install") return updater_->download_and_install(args, std::move(respond));
+  // Granted, but the page takes the two steps together.
+  if (name.starts_with("plugin:updater|")) return respond(fail("請使用下載並安裝"));
   respond(fail("command " + name + " not available"));
 }
 

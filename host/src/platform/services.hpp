@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bridge/open_folders.hpp"
 #include "platform/config.hpp"
 #include "platform/downloads.hpp"
+#include "platform/updater.hpp"
 
 namespace vcm::platform {
 
@@ -46,6 +48,7 @@ class GtkServices final : public bridge::PlatformServices {
   Downloads* downloads_;
   bridge::OpenFolders* folders_;
   std::function<void()> remembered_changed_;
+  std::unique_ptr<Updater> updater_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   unsigned next_listener_ = 1;
