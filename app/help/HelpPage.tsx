@@ -2,7 +2,7 @@ import type { MouseEvent, ReactNode } from 'react';
 import { openExternal } from '../../platform/opener';
 import { Button } from '../../ui/Button';
 import { Selectable } from '../../ui/Selectable';
-import { APP_VERSION } from '../version';
+import { appVersion } from '../version';
 import { supportContacts } from './support-contacts';
 import './help.css';
 
@@ -145,7 +145,7 @@ export function HelpPage({ root, onError }: HelpPageProps) {
             {email}
           </a>
         </p>
-        <p className="help-page__version">案匣 v{APP_VERSION}</p>
+        <p className="help-page__version">案匣 v{appVersion()}</p>
         <Button variant="primary" onClick={() => void open(lineUrl)}>
           用 LINE 聯絡
         </Button>

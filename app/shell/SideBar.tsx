@@ -1,5 +1,5 @@
 import { useStore } from '../../state/AppProvider';
-import { APP_VERSION } from '../version';
+import { appVersion } from '../version';
 import { isCurrent, navigationButtons } from './navigation';
 import type { View } from './views';
 
@@ -32,7 +32,7 @@ export function SideBar({ view, onSelect }: { view: View; onSelect: (view: View)
           );
         })}
       </nav>
-      <div className="sidebar__version">v{APP_VERSION}</div>
+      <div className="sidebar__version">v{appVersion()}</div>
     </aside>
   );
 }

@@ -4,6 +4,8 @@ export type HostBridge = {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   // The data folder the host remembers for this computer, as it stood when the page started.
   rememberedRoot?: string | null;
+  // The running program's version.
+  version?: string;
 };
 
 export const NOT_DESKTOP_MESSAGE = '此功能只在桌面程式中提供';

@@ -9,6 +9,7 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { chooseFolder, writeSetUpFolder } from './app-helpers.mjs';
 import { executable, startHost } from './harness.mjs';
 
 const current = '1.1.5';
@@ -278,6 +279,10 @@ describe('updates of an installed program', () => {
     });
     await withProgram(async (host) => {
       assert.equal((await host.invoke('plugin:app|version', {})).value, '1.1.6');
+      // And the side bar says so once a folder is open.
+      await writeSetUpFolder(host.data);
+      await chooseFolder(host, host.data);
+      assert.equal(await (await host.browser.$('.sidebar__version')).getText(), 'v1.1.6');
     });
     assert.deepEqual(await readdir(path.dirname(folder)), ['vossara-case-manager']);
   });

@@ -7,6 +7,8 @@
   // but only this script, in the program's own top-level page, knows the token.
   const token = '__VCM_BRIDGE_TOKEN__';
   const rememberedRoot = __VCM_REMEMBERED_ROOT__;
+  // The program's version: after an update, the one now running.
+  const version = __VCM_VERSION__;
 
   const isText = (v) => typeof v === 'string';
   const query = (args) =>
@@ -52,7 +54,7 @@
   }
 
   Object.defineProperty(window, '__HOST_INTERNALS__', {
-    value: Object.freeze({ invoke, rememberedRoot }),
+    value: Object.freeze({ invoke, rememberedRoot, version }),
     writable: false,
     configurable: false,
   });

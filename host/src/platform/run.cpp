@@ -70,6 +70,7 @@ void install_bridge_script(Host& host) {
   const std::optional<std::string> remembered = host.folders->remembered();
   replace_once(script, "__VCM_REMEMBERED_ROOT__",
                remembered ? nlohmann::json(*remembered).dump() : std::string("null"));
+  replace_once(script, "__VCM_VERSION__", nlohmann::json(host.config.identity.version).dump());
   const std::string own_pages = std::string(kPageOrigin) + "/*";
   const gchar* const allow[] = {own_pages.c_str(), nullptr};
   webkit_user_content_manager_remove_all_scripts(host.content);

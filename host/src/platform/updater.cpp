@@ -178,7 +178,8 @@ void Updater::finish(std::shared_ptr<Install> install, Reply reply) {
 }
 
 void Updater::download_and_install(const json& args, bridge::Respond respond) {
-  const auto rid = args.is_object() && args.contains("rid") && args["rid"].is_number_integer() ? args["rid"].get<int>() : 0;
+  const auto rid =
+      args.is_object() && args.contains("rid") && args["rid"].is_number_integer() ? args["rid"].get<int>() : 0;
   const auto offer = offers_.find(rid);
   if (offer == offers_.end()) return respond(fail("找不到這個更新，請重新檢查更新"));
   // One installation at a time: a second request waits for the first one's outcome.
@@ -215,8 +216,7 @@ void Updater::download_and_install(const json& args, bridge::Respond respond) {
         const std::shared_ptr<Install> install = *held;
         GError* error = nullptr;
         install->body = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-        if (!install->body)
-          return install->updater->finish(install, fail("無法下載更新檔：" + take_message(error)));
+        if (!install->body) return install->updater->finish(install, fail("無法下載更新檔：" + take_message(error)));
         const guint status = soup_message_get_status(install->message);
         if (status < 200 || status >= 300)
           return install->updater->finish(install, fail("無法下載更新檔：伺服器回應 HTTP " + std::to_string(status)));
@@ -306,8 +306,8 @@ void verify_and_install(std::shared_ptr<Updater::Install> install) {
   if (install->expected >= 0 && install->received != install->expected)
     return updater.finish(install, fail("更新檔沒有下載完整，請再試一次"));
   tell_page(updater.view(), install->rid, "Finished", json::object());
-  if (const auto problem = update::signature_problem(*updater.public_key(), install->offer.signature,
-                                                     install->digest.finish()))
+  if (const auto problem =
+          update::signature_problem(*updater.public_key(), install->offer.signature, install->digest.finish()))
     return updater.finish(install, fail(*problem));
 
   // Unpacking and moving folders, or the package installer: off the window's thread.
@@ -321,15 +321,13 @@ void verify_and_install(std::shared_ptr<Updater::Install> install) {
       } else if (const auto problem = hand_to_package_installer(folder / "package.deb")) {
         // Kept where the user finds it, with what to do next.
         const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-        const sfs::path kept =
-            sfs::path(downloads ? downloads : g_get_home_dir()) /
-            (std::string(kProgram) + "_" + install->offer.version + "_amd64.deb");
+        const sfs::path kept = sfs::path(downloads ? downloads : g_get_home_dir()) /
+                               (std::string(kProgram) + "_" + install->offer.version + "_amd64.deb");
         std::error_code ec;
         sfs::copy_file(folder / "package.deb", kept, sfs::copy_options::overwrite_existing, ec);
         reply = fail(ec ? "無法安裝新版：" + *problem
-                        : "已下載並驗證新版 v" + install->offer.version + " 的安裝檔，存在「" + kept.string() +
-                              "」。" + *problem + "；請以系統管理員身分執行：sudo apt install '" + kept.string() +
-                              "'");
+                        : "已下載並驗證新版 v" + install->offer.version + " 的安裝檔，存在「" + kept.string() + "」。" +
+                              *problem + "；請以系統管理員身分執行：sudo apt install '" + kept.string() + "'");
       }
     } catch (const update::Failure& e) {
       reply = fail(e.what());
