@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord } from '../core/records';
+import { commandsOf, fakeUpdaterHost } from '../platform/testing';
 import { setUpFolder, type TestWorld, testWorld } from '../state/testing';
 import { App } from './App';
 import { textSizeKey } from './shell/text-size';
@@ -169,6 +170,43 @@ test('a screen that cannot be drawn is told in its place, and the side bar still
   expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
   expect(screen.queryByText('這個畫面無法顯示')).not.toBeInTheDocument();
   logged.mockRestore();
+});
+
+describe('the update offer', () => {
+  const strip = () => screen.queryByRole('region', { name: '有新版本' });
+  const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+  const pickFolder = async () => {
+    fireEvent.click(screen.getByRole('button', { name: '選擇資料夾…' }));
+    await vi.waitFor(() => navigation(), { timeout: 10000 });
+  };
+
+  test('only over an open folder; put off, it is back when the folder is opened again', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const invoke = fakeUpdaterHost({ version: '1.2.0' });
+      const world = testWorld({ pickFolder: async () => home });
+      await setUpFolder(world, home);
+      render(<App environment={() => world.env} />);
+      await wait(3000);
+      expect(invoke).not.toHaveBeenCalled();
+
+      await pickFolder();
+      await wait(3000);
+      expect(strip()).toHaveTextContent('有新版本 v1.2.0 可以更新。');
+      fireEvent.click(screen.getByRole('button', { name: '稍後' }));
+      expect(strip()).not.toBeInTheDocument();
+
+      fireEvent.click(navigation().getByRole('button', { name: '設定' }));
+      fireEvent.click(await vi.waitFor(() => screen.getByRole('button', { name: '更換資料夾…' })));
+      await vi.waitFor(() => screen.getByRole('button', { name: '選擇資料夾…' }));
+      await pickFolder();
+      await wait(3000);
+      expect(strip()).toBeInTheDocument();
+      expect(commandsOf(invoke)).toEqual(['plugin:updater|check', 'plugin:updater|check']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('text size', () => {

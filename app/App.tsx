@@ -7,6 +7,7 @@ import { SetupWizard } from './setup/SetupWizard';
 import { MainLayout } from './shell/MainLayout';
 import { Notices } from './shell/Notices';
 import { applyTextSize, readTextSize } from './shell/text-size';
+import { UpdateBanner } from './shell/UpdateBanner';
 import './shell/shell.css';
 
 function Frame() {
@@ -37,7 +38,7 @@ function Frame() {
       </>
     );
   }
-  return <MainLayout />;
+  return <MainLayout banner={<UpdateBanner />} />;
 }
 
 export function App({ environment }: { environment?: () => AppEnvironment }) {

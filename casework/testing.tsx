@@ -15,7 +15,9 @@ function WhenOpen({ children }: { children: ReactNode }) {
       <div data-testid="opened">{children}</div>
       <ul aria-label="notices">
         {toasts.map((toast) => (
-          <li key={toast.id}>{toast.text}</li>
+          <li key={toast.id} data-kind={toast.kind}>
+            {toast.text}
+          </li>
         ))}
       </ul>
     </>

@@ -3,6 +3,12 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { renderInFolder, testRoot } from '../../casework/testing';
 import type { Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import {
+  commandsOf,
+  type FakeUpdaterOptions,
+  fakeUpdaterHost,
+  settleLater,
+} from '../../platform/testing';
 import type { WatchedStorage } from '../../state/testing';
 import { MainLayout } from '../shell/MainLayout';
 import { SettingsPage } from './SettingsPage';
@@ -314,5 +320,108 @@ describe('leaving the page', () => {
     expect(screen.getByText(testRoot)).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: '更換資料夾…' }));
     await waitFor(() => expect(world.remembered.root).toBeNull());
+  });
+});
+
+describe('software update', () => {
+  const checkButton = () => screen.getByRole('button', { name: /^(檢查更新|檢查中…)$/ });
+  const question = '有新版本 v1.2.0，要現在更新並重新啟動嗎？';
+  const check = 'plugin:updater|check';
+  const install = 'plugin:updater|download_and_install';
+  const restart = 'plugin:process|restart';
+
+  // Presses the button and waits for the check, and what it led to, to be over.
+  async function checkNow() {
+    fireEvent.click(checkButton());
+    await waitFor(() => expect(checkButton()).toHaveTextContent('檢查更新'));
+  }
+
+  test('says where updates come from', async () => {
+    await openPage();
+    const section = screen.getByRole('region', { name: '軟體更新' });
+    expect(section).toHaveTextContent(
+      '啟動時會自動檢查；也可以手動檢查。更新檔來自 GitHub Releases，並經簽章驗證。',
+    );
+    expect(screen.getByRole('region', { name: '匯入舊版（網頁版）案件' })).toHaveTextContent(
+      '即將推出。',
+    );
+  });
+
+  test.each<[string, FakeUpdaterOptions | null]>([
+    ['nothing newer is offered', {}],
+    ['in a plain browser, without asking any host', null],
+  ])('%s: 已是最新版本', async (_case, host) => {
+    const invoke = host && fakeUpdaterHost(host);
+    await openPage();
+    await checkNow();
+    const notice = notices().getByRole('listitem');
+    expect(notice).toHaveTextContent('已是最新版本');
+    expect(notice).toHaveAttribute('data-kind', 'info');
+    if (invoke) expect(commandsOf(invoke)).toEqual([check]);
+  });
+
+  test('asked and declined, nothing is installed and nothing said', async () => {
+    const invoke = fakeUpdaterHost({ version: '1.2.0' });
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    await openPage();
+    await checkNow();
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(question);
+    expect(commandsOf(invoke)).toEqual([check]);
+    expect(notices().queryAllByRole('listitem')).toEqual([]);
+  });
+
+  test('accepted, it installs and restarts', async () => {
+    const invoke = fakeUpdaterHost({ version: '1.2.0' });
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await openPage();
+    await checkNow();
+    expect(commandsOf(invoke)).toEqual([check, install, restart]);
+    expect(notices().queryAllByRole('listitem')).toEqual([]);
+  });
+
+  test.each<[string, FakeUpdaterOptions, string]>([
+    [
+      'the check',
+      { check: () => Promise.reject('無法取得更新資訊：連線逾時') },
+      '檢查更新失敗：無法取得更新資訊：連線逾時',
+    ],
+    [
+      'the install',
+      { version: '1.2.0', download: () => Promise.reject('簽章驗證失敗') },
+      '檢查更新失敗：簽章驗證失敗',
+    ],
+    ['the check, giving no reason,', { check: () => Promise.reject(undefined) }, '檢查更新失敗'],
+  ])('when %s fails, an error notice says so', async (_case, host, message) => {
+    fakeUpdaterHost(host);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await openPage();
+    await checkNow();
+    const notice = notices().getByRole('listitem');
+    expect(notice.textContent).toBe(message);
+    expect(notice).toHaveAttribute('data-kind', 'error');
+  });
+
+  test.each<[string, 'check' | 'download']>([
+    ['checking', 'check'],
+    ['installing', 'download'],
+  ])('while %s the button waits', async (_case, held) => {
+    const rest = settleLater();
+    const invoke = fakeUpdaterHost({
+      version: '1.2.0',
+      ...(held === 'check'
+        ? { check: () => rest.promise.then(() => null) }
+        : { download: () => rest.promise }),
+    });
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await openPage();
+    fireEvent.click(checkButton());
+    await waitFor(() => expect(commandsOf(invoke)).toContain(held === 'check' ? check : install));
+    expect(checkButton()).toHaveTextContent('檢查中…');
+    expect(checkButton()).toBeDisabled();
+    fireEvent.click(checkButton());
+    rest.resolve();
+    await waitFor(() => expect(checkButton()).toHaveTextContent('檢查更新'));
+    expect(checkButton()).toBeEnabled();
+    expect(commandsOf(invoke).filter((cmd) => cmd === check)).toHaveLength(1);
   });
 });

@@ -1,6 +1,7 @@
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { type CaseStatus, caseStatuses, caseStatusLabels, type Settings } from '../../core/records';
 import { templateFor } from '../../core/templates';
+import { checkForUpdate } from '../../platform/updater';
 import { quoteDefaultsOf } from '../../quotes/quote';
 import { useStore } from '../../state/AppProvider';
 import { Button, Field, KeptEditsBar, Select, Selectable, TextArea, TextInput } from '../../ui';
@@ -404,13 +405,49 @@ export function SettingsPage({ onGuard }: SettingsPageProps) {
       </div>
 
       <Section title="軟體更新">
-        <p className="settings-section__note">即將推出。</p>
+        <p className="settings-section__note">
+          啟動時會自動檢查；也可以手動檢查。更新檔來自 GitHub Releases，並經簽章驗證。
+        </p>
+        <div>
+          <UpdateCheck />
+        </div>
       </Section>
 
       <Section title="匯入舊版（網頁版）案件">
         <p className="settings-section__note">即將推出。</p>
       </Section>
     </div>
+  );
+}
+
+// A check by hand: says when there is nothing newer, and why a check or an install failed.
+function UpdateCheck() {
+  const { notify } = useStore();
+  const [busy, setBusy] = useState(false);
+
+  const check = async () => {
+    setBusy(true);
+    try {
+      const update = await checkForUpdate();
+      if (!update) {
+        notify('已是最新版本');
+        return;
+      }
+      if (!window.confirm(`有新版本 v${update.version}，要現在更新並重新啟動嗎？`)) return;
+      // On success the program restarts, so nothing after this is ever seen.
+      await update.install();
+    } catch (error) {
+      const message = error instanceof Error ? error.message : '';
+      notify(message ? `檢查更新失敗：${message}` : '檢查更新失敗', 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Button disabled={busy} onClick={() => void check()}>
+      {busy ? '檢查中…' : '檢查更新'}
+    </Button>
   );
 }
 
