@@ -9,7 +9,13 @@ import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { chooseFolder, writeSetUpFolder } from './app-helpers.mjs';
+import {
+  chooseFolder,
+  click,
+  recordNotices,
+  waitForNotice,
+  writeSetUpFolder,
+} from './app-helpers.mjs';
 import { executable, startHost } from './harness.mjs';
 
 const current = '1.1.5';
@@ -140,6 +146,8 @@ describe('updates of an installed program', () => {
   };
 
   async function withProgram(run, env = {}) {
+    // Each start begins at the folder picker: the folder an earlier start opened is forgotten.
+    await rm(path.join(work, 'home/.config/tw.vossara.case-manager/data-folder.json'), { force: true });
     const host = await startHost({
       home: path.join(work, 'home'),
       binary: program,
@@ -255,6 +263,42 @@ describe('updates of an installed program', () => {
     await withProgram(async (host) => {
       assert.equal((await host.invoke('plugin:app|version', {})).value, current);
     });
+  });
+
+  test('設定 → 檢查更新 says when the program is up to date, and why a check failed', async () => {
+    await withProgram(async (host) => {
+      const { browser } = host;
+      await writeSetUpFolder(host.data);
+      await chooseFolder(host, host.data);
+      await recordNotices(browser);
+      await click(browser, '//nav[@aria-label="主選單"]//button[normalize-space()="設定"]');
+      await manifest(current);
+      await click(browser, 'button=檢查更新');
+      await waitForNotice(browser, { kind: 'info', text: '已是最新版本' });
+      routes.set('/manifest.json', (_q, r) => r.writeHead(500).end());
+      await click(browser, 'button=檢查更新');
+      await waitForNotice(browser, {
+        kind: 'error',
+        text: '檢查更新失敗：無法取得更新資訊：伺服器回應 HTTP 500',
+      });
+    });
+  });
+
+  test('the banner offers a newer version over the open folder and 稍後 puts it away', async () => {
+    serveFile('good.tar.gz');
+    await manifest('1.1.6');
+    const before = await snapshot(folder);
+    await withProgram(async (host) => {
+      const { browser } = host;
+      await writeSetUpFolder(host.data);
+      await chooseFolder(host, host.data);
+      const banner = await browser.$('section[aria-label="有新版本"]');
+      await banner.waitForDisplayed({ timeout: 20000 });
+      assert.equal(await banner.$('p').getText(), '有新版本 v1.1.6 可以更新。');
+      await click(browser, 'button=稍後');
+      await banner.waitForExist({ reverse: true, timeout: 20000 });
+    });
+    assert.deepEqual(await snapshot(folder), before);
   });
 
   test('an update of unknown size installs, with its progress in order, and the new version starts', async () => {
