@@ -147,7 +147,9 @@ describe('updates of an installed program', () => {
 
   async function withProgram(run, env = {}) {
     // Each start begins at the folder picker: the folder an earlier start opened is forgotten.
-    await rm(path.join(work, 'home/.config/tw.vossara.case-manager/data-folder.json'), { force: true });
+    await rm(path.join(work, 'home/.config/tw.vossara.case-manager/data-folder.json'), {
+      force: true,
+    });
     const host = await startHost({
       home: path.join(work, 'home'),
       binary: program,

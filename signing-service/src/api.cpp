@@ -3,11 +3,13 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "customer_page.hpp"
+#include "png_check.hpp"
 
 namespace signing {
 namespace {
@@ -51,6 +53,15 @@ const char* field_problem(const json& object, const char* key, json::value_t typ
   return nullptr;
 }
 
+// NT$ one trillion is far beyond any curtain quote, and every whole dollar up to it prints exactly.
+constexpr double kMaxAmount = 1e12;
+
+const char* amount_problem(const json& object, const char* key, double low = -kMaxAmount, double high = kMaxAmount) {
+  if (field_problem(object, key, json::value_t::number_float)) return key;
+  const double value = object.at(key).get<double>();
+  return std::isfinite(value) && value >= low && value <= high ? nullptr : key;
+}
+
 }  // namespace
 
 std::int64_t system_now_ms() {
@@ -91,7 +102,6 @@ std::string payload_problem(const std::string& body) {
   if (payload.is_discarded()) return "body is not JSON";
   if (!payload.is_object()) return "body must be a JSON object";
   using T = json::value_t;
-  const auto num = T::number_float;  // any number
   if (auto bad = field_problem(payload, "company", T::object)) return std::string(bad);
   const auto& company = payload["company"];
   if (field_problem(company, "name", T::string)) return "company.name";
@@ -103,8 +113,9 @@ std::string payload_problem(const std::string& body) {
   const auto& quote = payload["quote"];
   for (const char* key : {"number", "title", "paymentTerms", "notes"})
     if (field_problem(quote, key, T::string)) return std::string("quote.") + key;
-  for (const char* key : {"discount", "taxRateBasisPoints", "subtotal", "taxAmount", "total"})
-    if (field_problem(quote, key, num)) return std::string("quote.") + key;
+  for (const char* key : {"discount", "subtotal", "taxAmount", "total"})
+    if (amount_problem(quote, key)) return std::string("quote.") + key;
+  if (amount_problem(quote, "taxRateBasisPoints", 0, 10000)) return "quote.taxRateBasisPoints";
   if (!quote.contains("validUntil") || !(quote["validUntil"].is_null() || quote["validUntil"].is_string()))
     return "quote.validUntil";
   if (field_problem(quote, "items", T::array)) return "quote.items";
@@ -113,7 +124,7 @@ std::string payload_problem(const std::string& body) {
     for (const char* key : {"name", "spec", "unit"})
       if (field_problem(item, key, T::string)) return std::string("quote.items[].") + key;
     for (const char* key : {"quantity", "unitPrice", "lineTotal"})
-      if (field_problem(item, key, num)) return std::string("quote.items[].") + key;
+      if (amount_problem(item, key)) return std::string("quote.items[].") + key;
   }
   if (field_problem(payload, "terms", T::array) || payload["terms"].empty()) return "terms";
   for (const auto& term : payload["terms"])
@@ -253,8 +264,19 @@ HttpResponse Api::sign(const HttpRequest& request, const std::string& token, std
     return refusal(400, "invalid_request", "acceptedTerms");
   if (picture == body.end() || !picture->is_string()) return refusal(400, "invalid_request", "signaturePng");
   const auto png = from_base64(picture->get<std::string>());
-  if (!png || !is_png(*png)) return refusal(400, "invalid_signature", "signaturePng is not a PNG picture");
+  if (!png) return refusal(400, "invalid_signature", "signaturePng is not a PNG picture");
+  // Counted in bytes before a pixel is decoded.
   if (png->size() > kMaxSignatureBytes) return refusal(413, "too_large", "the signature is larger than 1 MB");
+  switch (check_png(*png)) {
+    case PngCheck::png:
+      break;
+    case PngCheck::not_png:
+      return refusal(400, "invalid_signature", "signaturePng is not a PNG picture");
+    case PngCheck::too_many_pixels:
+      return refusal(400, "invalid_signature",
+                     "signaturePng is larger than " + std::to_string(kMaxSignatureSide) + " pixels a side or " +
+                         std::to_string(kMaxSignaturePixels) + " pixels in all");
+  }
 
   Signature signature{*png, trim(name->get<std::string>()), now, accepted->get<std::vector<std::string>>()};
   switch (store_.sign(token, signature, now)) {

@@ -24,10 +24,13 @@ double number_of(const json& object, const char* key) {
 
 std::string esc(const json& object, const char* key) { return html_escape(text_of(object, key)); }
 
-// As the printed quote shows money: whole dollars with thousands commas.
+// As the printed quote shows money: whole dollars with thousands commas. Printed from the
+// double itself, so that no amount, however large, can wrap round an integer type.
 std::string money(double amount) {
-  const long long whole = std::llround(amount);
-  std::string digits = std::to_string(whole < 0 ? -whole : whole);
+  const double whole = std::round(amount);
+  char text[512];
+  std::snprintf(text, sizeof text, "%.0f", std::fabs(whole));
+  std::string digits = text;
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
   return std::string("NT$ ") + (whole < 0 ? "-" : "") + digits;
 }

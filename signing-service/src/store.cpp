@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "png_check.hpp"
+
 namespace signing {
 namespace {
 
@@ -94,11 +96,6 @@ std::string random_text(std::size_t bytes) {
   sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), variant);
   out.resize(std::char_traits<char>::length(out.c_str()));
   return out;
-}
-
-bool is_png(const std::string& bytes) {
-  static const std::string magic("\x89PNG\r\n\x1a\n", 8);
-  return bytes.size() > magic.size() && bytes.compare(0, magic.size(), magic) == 0;
 }
 
 Store::Store(const std::filesystem::path& dir) {
@@ -223,8 +220,8 @@ RevokeResult Store::revoke(const std::string& id, const std::string& key_hash, s
 }
 
 SignResult Store::sign(const std::string& token, const Signature& signature, std::int64_t now) {
-  if (!is_png(signature.png) || signature.png.size() > kMaxSignatureBytes)
-    throw std::invalid_argument("signature is not a PNG of at most 1 MB");
+  if (signature.png.size() > kMaxSignatureBytes || check_png(signature.png) != PngCheck::png)
+    throw std::invalid_argument("signature is not a usable PNG of at most 1 MB");
   Transaction tx(db_);
   const auto state = find_by_token(token, now);
   if (!state) return SignResult::not_found;

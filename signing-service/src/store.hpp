@@ -49,7 +49,6 @@ enum class SignResult { stored, not_found, not_pending };
 // Hex of a 32-byte BLAKE2b hash: keys are 256 random bits, so no salt or slow hash is needed.
 std::string hash_key(const std::string& key);
 std::string random_text(std::size_t bytes);
-bool is_png(const std::string& bytes);
 
 class Store {
  public:

@@ -1,20 +1,10 @@
 // The customer's side over real HTTP: the link's page in each state, and signing through it.
-#include <sodium.h>
-
 #include "customer_page.hpp"
 #include "http_fixture.hpp"
 
 using namespace signing_test;
 
 namespace {
-
-std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
 
 json signing(const std::string& name = "王小明", json terms = payload()["terms"], const std::string& png = kPng) {
   return {{"signerName", name}, {"acceptedTerms", std::move(terms)}, {"signaturePng", base64(png)}};
@@ -107,10 +97,55 @@ TEST_F(CustomerTest, RefusesASigningThatIsNotCompleteAndKeepsTheLinkOpen) {
 TEST_F(CustomerTest, RefusesAnOversizedSignature) {
   const std::string token = token_of(create());
   // Past the body limit it is not even read; within it, the picture itself is still too big.
-  const std::string huge_png = kPng + std::string(kMaxSignatureBytes, 'x');
+  const std::string huge_png = png_picture(520, 520, true);
+  ASSERT_GT(huge_png.size(), kMaxSignatureBytes);
+  ASSERT_LT(base64(huge_png).size() + 1024, kMaxSignBody);
   EXPECT_EQ(sign(token, signing("王小明", payload()["terms"], huge_png + std::string(300'000, 'x'))).status, 413);
-  EXPECT_EQ(sign(token, signing("王小明", payload()["terms"], huge_png)).status, 413);
+  const auto refused = sign(token, signing("王小明", payload()["terms"], huge_png));
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(refused.data(), json({{"error", "too_large"}, {"message", "the signature is larger than 1 MB"}}));
   EXPECT_EQ(open(token).status, 200);
+}
+
+TEST_F(CustomerTest, RefusesAPictureThatIsNotAWholePngOfASignaturesSize) {
+  const auto created = create();
+  const std::string token = token_of(created), id = created["id"];
+  const std::string not_png = "signaturePng is not a PNG picture";
+  const std::string too_big = "signaturePng is larger than 4096 pixels a side or 4194304 pixels in all";
+  const std::pair<std::string, std::string> cases[] = {
+      {"GIF89a not a png", not_png},
+      {kPng.substr(0, 8) + "IHDR and then words", not_png},
+      {kPng.substr(0, kPng.size() - 20), not_png},
+      {with_flipped_byte(kPng, kPng.size() - 1), not_png},
+      {kPng + "trailing", not_png},
+      {with_claimed_size(kPng, 100000, 100000), too_big},
+      {png_picture(2048, 2049), too_big},
+  };
+  for (const auto& [png, message] : cases) {
+    const auto reply = sign(token, signing("王小明", payload()["terms"], png));
+    EXPECT_EQ(reply.status, 400) << message;
+    EXPECT_EQ(reply.data(), json({{"error", "invalid_signature"}, {"message", message}}));
+  }
+  EXPECT_EQ(status_of(id), "pending");
+  EXPECT_EQ(sign(token, signing()).status, 200);  // the link is still open to a real signature
+}
+
+TEST(CustomerPage, ShowsEveryAmountUpToTheLimitToTheDollar) {
+  const std::pair<double, std::string> cases[] = {
+      {4410, "NT$ 4,410"},
+      {999'999'999'999, "NT$ 999,999,999,999"},
+      {1e12, "NT$ 1,000,000,000,000"},
+      {-1e12, "NT$ -1,000,000,000,000"},
+      {1234.5, "NT$ 1,235"},
+      {-0.4, "NT$ 0"},
+      {1e19, "NT$ 10,000,000,000,000,000,000"},  // refused now, but a request stored before may hold it
+  };
+  for (const auto& [total, shown] : cases) {
+    auto quote = payload();
+    quote["quote"]["total"] = total;
+    const auto page = customer_page(RequestState{"id", "pending", quote.dump(), std::nullopt});
+    EXPECT_TRUE(contains(page.html, "<dt>總計</dt><dd>" + shown + "</dd>")) << shown;
+  }
 }
 
 TEST_F(CustomerTest, ClosedAndUnknownLinksHaveTheirOwnPagesAndAcceptNothing) {

@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "api.hpp"
+#include "png_fixture.hpp"
 #include "server.hpp"
 #include "store.hpp"
 
@@ -30,7 +32,7 @@ namespace signing_test {
 inline constexpr std::int64_t kT0 = 1'780'000'000'000;  // 2026-05-28T20:26:40Z
 inline const std::string kKey = "k7Jd0vQx2mS9pLw4rT6yB1nF8hZ3cE5aGuViXoKqMsN";
 inline const std::string kOtherKey = "another-shop-key-0123456789abcdef";
-inline const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR";
+inline const std::string kPng = png_picture(60, 20);
 
 struct Reply {
   int status = 0;
@@ -91,6 +93,14 @@ inline Reply exchange(unsigned port, const std::string& head, const std::string&
   }
   reply.body = in.substr(end + 4);
   return reply;
+}
+
+inline std::string base64(const std::string& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
 }
 
 inline json payload() {

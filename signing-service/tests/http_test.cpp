@@ -30,7 +30,7 @@ TEST_F(HttpTest, ASignedRequestAnswersWithTheSignatureAndCannotBeRevoked) {
   ASSERT_EQ(reply.status, 200);
   EXPECT_EQ(reply.data(), json({{"status", "signed"},
                                 {"signature",
-                                 {{"imageDataUrl", "data:image/png;base64,iVBORw0KGgpJSERS"},
+                                 {{"imageDataUrl", "data:image/png;base64," + base64(kPng)},
                                   {"signerName", "王小姐"},
                                   {"signedAt", "2026-05-28T20:26:41.500Z"},
                                   {"acceptedTerms", {"條款一"}}}}}));
@@ -95,12 +95,18 @@ TEST_F(HttpTest, RefusesBodiesThatAreNotThePayloadAndStoresNothing) {
   no_terms.erase("terms");
   auto bad_item = payload();
   bad_item["quote"]["items"][0].erase("unitPrice");
+  auto huge_total = payload();
+  huge_total["quote"]["total"] = 10'000'000'000'000'000'000u;
+  auto huge_line = payload();
+  huge_line["quote"]["items"][0]["lineTotal"] = 1e19;
   const std::pair<std::string, std::string> cases[] = {
       {"not json at all", "body is not JSON"},
       {"[1,2]", "body must be a JSON object"},
       {wrong_total.dump(), "missing or wrong field: quote.total"},
       {no_terms.dump(), "missing or wrong field: terms"},
       {bad_item.dump(), "missing or wrong field: quote.items[].unitPrice"},
+      {huge_total.dump(), "missing or wrong field: quote.total"},
+      {huge_line.dump(), "missing or wrong field: quote.items[].lineTotal"},
   };
   for (const auto& [body, message] : cases) {
     const auto reply = call("POST", "/v1/requests", body);
@@ -109,6 +115,51 @@ TEST_F(HttpTest, RefusesBodiesThatAreNotThePayloadAndStoresNothing) {
   }
   Store check(dir_);
   EXPECT_EQ(check.sweep(kT0 + 365 * kDayMs), 0);  // nothing was ever stored
+}
+
+// Amounts a quote can hold print to the dollar; anything past NT$ one trillion is a mistake.
+TEST(Payload, AmountsAndQuantitiesAreWithinOneTrillionAndTheTaxRateWithinAHundredPercent) {
+  struct Case {
+    const char* field;
+    json value;
+    std::string problem;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"total", 1e12, ""},
+      {"total", -1e12, ""},
+      {"total", 999'999'999'999, ""},
+      {"total", 1'000'000'000'001, "quote.total"},
+      {"total", -1'000'000'000'001, "quote.total"},
+      {"total", 10'000'000'000'000'000'000u, "quote.total"},
+      {"total", 1.5e308, "quote.total"},
+      {"subtotal", 1e12 + 1, "quote.subtotal"},
+      {"taxAmount", -2e12, "quote.taxAmount"},
+      {"discount", 1e19, "quote.discount"},
+      {"taxRateBasisPoints", 0, ""},
+      {"taxRateBasisPoints", 10000, ""},
+      {"taxRateBasisPoints", 500.5, ""},
+      {"taxRateBasisPoints", -1, "quote.taxRateBasisPoints"},
+      {"taxRateBasisPoints", 10001, "quote.taxRateBasisPoints"},
+      {"items.quantity", 2.5, ""},
+      {"items.quantity", -1e12, ""},
+      {"items.quantity", 1e13, "quote.items[].quantity"},
+      {"items.unitPrice", 1e12, ""},
+      {"items.unitPrice", -1e12 - 1, "quote.items[].unitPrice"},
+      {"items.lineTotal", 10'000'000'000'000'000'000u, "quote.items[].lineTotal"},
+  };
+  for (const auto& c : cases) {
+    auto body = payload();
+    const std::string field = c.field;
+    if (field.starts_with("items."))
+      body["quote"]["items"][0][field.substr(6)] = c.value;
+    else
+      body["quote"][field] = c.value;
+    EXPECT_EQ(payload_problem(body.dump()), c.problem) << c.field << " = " << c.value.dump();
+  }
+  // A number past what a double holds is no JSON number the service can read at all.
+  std::string overflow = payload().dump();
+  overflow.replace(overflow.find("\"total\":4410"), 12, "\"total\":1e400");
+  EXPECT_EQ(payload_problem(overflow), "body is not JSON");
 }
 
 TEST_F(HttpTest, RefusesAnOversizedBodyWithoutStoringIt) {

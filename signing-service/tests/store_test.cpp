@@ -4,12 +4,15 @@
 
 #include <filesystem>
 
+#include "png_fixture.hpp"
+
 namespace fs = std::filesystem;
 using namespace signing;
+using namespace signing_test;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+const std::string kPng = png_picture(60, 20);
 constexpr std::int64_t kT0 = 1'780'000'000'000;
 
 class StoreTest : public ::testing::Test {
@@ -83,11 +86,17 @@ TEST_F(StoreTest, SigningStoresTheSignatureOnceAndOnlyWhilePending) {
 
 TEST_F(StoreTest, RefusesASignatureThatIsNotASmallPng) {
   const auto created = store_->create_request(key_, "{}", kT0);
-  auto bad = signature(kT0);
-  bad.png = "GIF89a....";
-  EXPECT_THROW(store_->sign(created.token, bad, kT0), std::invalid_argument);
-  bad.png = kPng + std::string(kMaxSignatureBytes, 'x');
-  EXPECT_THROW(store_->sign(created.token, bad, kT0), std::invalid_argument);
+  const std::string heavy = png_picture(520, 520, true);
+  ASSERT_GT(heavy.size(), kMaxSignatureBytes);
+  for (const auto& [what, png] : {std::pair<const char*, std::string>{"a GIF", "GIF89a...."},
+                                  {"only a PNG's magic", kPng.substr(0, 8) + "pixels"},
+                                  {"cut short", kPng.substr(0, kPng.size() - 20)},
+                                  {"too many pixels", png_picture(4097, 1)},
+                                  {"more than 1 MB", heavy}}) {
+    auto bad = signature(kT0);
+    bad.png = png;
+    EXPECT_THROW(store_->sign(created.token, bad, kT0), std::invalid_argument) << what;
+  }
   EXPECT_EQ(store_->find(created.id, key_, kT0)->status, "pending");
 }
 
