@@ -113,8 +113,8 @@ describe('desktop host', () => {
       [['fs_launch_rockets', {}], /not found/],
       [['plugin:dialog|message', { message: 'hi' }], /not allowed/],
       [['plugin:opener|open_url', { url: 'file:///etc/passwd' }], /not allowed/],
-      // Passes the permission check, and tells the page that this build has no updates.
-      [['plugin:updater|check', {}], /^此版本未提供自動更新$/],
+      // Passes the permission check, and tells the page that this build has no key for updates.
+      [['plugin:updater|check', {}], /^這個版本沒有設定更新用的金鑰，無法檢查更新$/],
     ];
     for (const [[cmd, args], expected] of cases) {
       const r = await host.invoke(cmd, args);
