@@ -308,8 +308,16 @@ describe('updates of an installed program', () => {
     await manifest('1.1.6');
     await withProgram(async (host) => {
       const offer = await host.invoke('plugin:updater|check', {});
-      const outcome = await install(host, offer.value.rid);
+      // The banner and the settings page may both start it: the second waits for the first.
+      const [outcome, second] = await Promise.all([
+        install(host, offer.value.rid),
+        host.invoke('plugin:updater|download_and_install', {
+          rid: offer.value.rid,
+          onEvent: 'vossara:updater-event',
+        }),
+      ]);
       assert.equal(outcome.installed, true, outcome.refused);
+      assert.deepEqual(second, { ok: true, value: null });
       const names = outcome.events.map(([event]) => event);
       assert.equal(names[0], 'Started');
       assert.deepEqual(outcome.events[0][1], {});
