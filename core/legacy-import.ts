@@ -262,6 +262,18 @@ export function planLegacyImport(
   return plan;
 }
 
+// The numbers the folder's cases already use: a folder is named "{number}" or "{number}_{name}",
+// and a number may itself hold "_" when the program made it, so every prefix before a "_" counts.
+async function numbersInUse(repo: CaseRepository): Promise<Set<string>> {
+  const taken = new Set<string>();
+  for (const name of await repo.listCaseFolders()) {
+    taken.add(name);
+    for (let at = name.indexOf('_'); at > 0; at = name.indexOf('_', at + 1))
+      taken.add(name.slice(0, at));
+  }
+  return taken;
+}
+
 // What importing the plan into the folder would do, read but not written.
 export type LegacyPreview = {
   customersNew: number;
@@ -279,15 +291,15 @@ export async function previewLegacyImport(
   );
   const customersNew = plan.customers.filter(({ key }) => !stored.has(key)).length;
   const skipped = [...plan.skipped];
-  const seen = new Set<string>();
+  const taken = await numbersInUse(repo);
   let casesToCreate = 0;
   for (const { record } of plan.cases) {
-    if (seen.has(record.id) || (await repo.findCaseFolder(record.id)) !== null) {
+    if (taken.has(record.id)) {
       skipped.push({ id: record.id, reason: numberExists });
     } else {
       casesToCreate++;
     }
-    seen.add(record.id);
+    taken.add(record.id);
   }
   return {
     customersNew,
@@ -323,16 +335,18 @@ export async function applyLegacyImport(
     casesCreated: 0,
     casesSkipped: [...plan.skipped],
   };
+  const taken = await numbersInUse(repo);
   let done = 0;
   for (const { record, customerKey: key } of plan.cases) {
     onProgress?.(done++, plan.cases.length);
-    if ((await repo.findCaseFolder(record.id)) !== null) {
+    if (taken.has(record.id)) {
       result.casesSkipped.push({ id: record.id, reason: numberExists });
       continue;
     }
     const customer = chosen.get(key);
     const saved = { ...record, customerId: customer?.id ?? record.customerId };
-    await repo.saveCase(saved, customer?.name ?? '', null, record.updatedAt || clock());
+    await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt || clock());
+    taken.add(record.id);
     result.casesCreated++;
   }
   onProgress?.(done, plan.cases.length);

@@ -699,6 +699,26 @@ export class CaseRepository {
     return { folder, record: saved };
   }
 
+  // Every case folder's name, listed once.
+  listCaseFolders(): Promise<string[]> {
+    return this.storage.listDirs(casesFolder);
+  }
+
+  // Cases brought in by the thousand: the caller listed the case folders once and knows the
+  // number is free, so the folder is not listed again for each case. The write still refuses to
+  // replace a case.json that is there.
+  async addNewCase(record: CaseRecord, customerName: string, now?: string): Promise<CaseEntry> {
+    const folder = caseFolderName(record.id, customerName);
+    const saved = { ...record, updatedAt: now ?? this.clock() };
+    await this.writeDocument(
+      this.casePath(folder, caseFileName),
+      saved,
+      null,
+      `案號 ${record.id} 已存在`,
+    );
+    return { folder, record: saved };
+  }
+
   async deleteCase(caseId: string): Promise<void> {
     const folder = await this.findCaseFolder(caseId);
     if (folder !== null) await this.storage.remove(`${casesFolder}/${folder}`);

@@ -3,6 +3,15 @@
 import { newCaseRecord } from '../core/builders';
 import { type CatalogueItem, catalogueStamp } from '../core/catalogue';
 import { seedDemo } from '../core/demo';
+import {
+  applyLegacyImport,
+  type LegacyImportResult,
+  type LegacyPlan,
+  type LegacyPreview,
+  planLegacyImport,
+  previewLegacyImport,
+  readLegacyFile,
+} from '../core/legacy-import';
 import type { OrderLibraryItem } from '../core/records';
 import {
   type CaseRecord,
@@ -88,7 +97,16 @@ export type AppActions = {
   createCase(input: NewCaseInput): Promise<CaseEntry>;
   saveCase(record: CaseRecord, patch: Partial<CaseRecord>): Promise<CaseEntry>;
   deleteCase(caseId: string): Promise<void>;
+  // Reads an old browser edition's export; nothing is written.
+  previewLegacyImport(fileText: string): Promise<LegacyPreviewed>;
+  // Writes the plan into the open folder, then reloads it. A failure is thrown, not shown.
+  importLegacy(
+    plan: LegacyPlan,
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<LegacyImportResult>;
 };
+
+export type LegacyPreviewed = { plan: LegacyPlan; preview: LegacyPreview };
 
 export type AppState = AppData & AppActions;
 
@@ -281,6 +299,8 @@ export class AppStore {
         );
         this.notify('案件已刪除');
       },
+      previewLegacyImport: (fileText) => this.previewLegacy(fileText),
+      importLegacy: (plan, onProgress) => this.importLegacy(plan, onProgress),
     };
   }
 
@@ -614,6 +634,34 @@ export class AppStore {
         await repo.saveSettings({ ...settings, logoPath: null });
       }
     });
+  }
+
+  private async previewLegacy(fileText: string): Promise<LegacyPreviewed> {
+    const repo = this.state.repo;
+    if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
+    const plan = planLegacyImport(readLegacyFile(fileText), this.env.clock);
+    return { plan, preview: await previewLegacyImport(repo, plan) };
+  }
+
+  // The screen tells of a failure; what was written before it stays, and is not reloaded here
+  // (the next reload or the same import again shows it).
+  private async importLegacy(
+    plan: LegacyPlan,
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<LegacyImportResult> {
+    const repo = this.state.repo;
+    if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
+    // Writing into a drive that is not mounted would put the files on the mount point.
+    if (!(await this.isThere(repo))) {
+      throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
+    }
+    const result = await applyLegacyImport(repo, plan, onProgress, this.env.clock);
+    try {
+      await this.reload(repo);
+    } catch (failure) {
+      this.notify(messageOf(failure) || '無法重新載入資料夾', 'error', { lasting: true });
+    }
+    return result;
   }
 
   private createCase(input: NewCaseInput): Promise<CaseEntry> {

@@ -1,6 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { renderInFolder, testRoot } from '../../casework/testing';
+import { legacyExportCommand, numberExists } from '../../core/legacy-import';
 import type { Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import {
@@ -9,6 +10,7 @@ import {
   fakeUpdaterHost,
   settleLater,
 } from '../../platform/testing';
+import { useStore } from '../../state/AppProvider';
 import type { WatchedStorage } from '../../state/testing';
 import { MainLayout } from '../shell/MainLayout';
 import { SettingsPage } from './SettingsPage';
@@ -342,9 +344,6 @@ describe('software update', () => {
     expect(section).toHaveTextContent(
       '啟動時會自動檢查；也可以手動檢查。更新檔來自 GitHub Releases，並經簽章驗證。',
     );
-    expect(screen.getByRole('region', { name: '匯入舊版（網頁版）案件' })).toHaveTextContent(
-      '即將推出。',
-    );
   });
 
   test.each<[string, FakeUpdaterOptions | null]>([
@@ -424,4 +423,205 @@ describe('software update', () => {
     expect(checkButton()).toBeEnabled();
     expect(commandsOf(invoke).filter((cmd) => cmd === check)).toHaveLength(1);
   });
+});
+
+// The state's case numbers, shown beside the page.
+function CaseNumbers() {
+  const { cases } = useStore();
+  return (
+    <ul aria-label="cases in state">
+      {cases.map((entry) => (
+        <li key={entry.record.id}>{entry.record.id}</li>
+      ))}
+    </ul>
+  );
+}
+
+describe('importing the old browser edition', () => {
+  const existing = 'VSC-20260910-0001';
+  // A case as the old edition stored it; 王小姐 without a phone is already in the folder.
+  const legacy = (id: string, name = '王小姐', phone = '') => ({
+    id,
+    status: 'measured',
+    createdAt: '2024-03-01T02:00:00.000Z',
+    updatedAt: '2024-03-02T02:00:00.000Z',
+    estimate: {
+      customer: { name, phone, projectName: `${id} 窗簾` },
+      rooms: [{ name: '客廳', windows: [{ code: 'W01', widthCm: 180, heightCm: 220 }] }],
+    },
+  });
+  const goodFile = JSON.stringify([
+    legacy('OLD-1', '李先生', '0912-345-678'),
+    legacy('OLD-2'),
+    legacy(existing),
+    legacy(''),
+  ]);
+
+  const openWithCases = () =>
+    renderInFolder(
+      <>
+        <SettingsPage />
+        <CaseNumbers />
+      </>,
+      { cases: [{}] },
+    );
+  const stateCases = () =>
+    within(screen.getByRole('list', { name: 'cases in state' }))
+      .queryAllByRole('listitem')
+      .map((item) => item.textContent);
+  const chooser = () => screen.getByLabelText('選擇舊版匯出的 JSON 檔…');
+  const choose = (text: string) =>
+    fireEvent.change(chooser(), {
+      target: { files: [new File([text], 'cases.json', { type: 'application/json' })] },
+    });
+  const dialog = () => screen.findByRole('dialog', { name: '匯入舊版案件' });
+  const caseWrites = (storage: WatchedStorage) =>
+    writes(storage).filter((change) => change.endsWith('/case.json'));
+
+  test('the command is one selectable line, offered with a copy button', async () => {
+    await openPage();
+    const section = screen.getByRole('region', { name: '匯入舊版（網頁版）案件' });
+    expect(section).toHaveTextContent(
+      '在舊版網頁按 F12 開「開發者工具」→ Console，貼上下面這行並按 Enter，案件 JSON 會複製到剪貼簿：',
+    );
+    expect(section).toHaveTextContent(
+      '貼到文字編輯器存成 .json，再用下面的按鈕選擇該檔案。照片不會一起搬，之後從案件頁補加。同名同電話會對到既有客戶，已存在的案號會略過。',
+    );
+    const command = within(section).getByText(legacyExportCommand);
+    expect(command.tagName).toBe('CODE');
+    expect(command).toHaveClass('ui-selectable');
+    expect(chooser()).toHaveAttribute('accept', '.json,application/json');
+    expect(chooser()).toBeEnabled();
+  });
+
+  test.each<[string, (text: string) => Promise<void>, string, string]>([
+    ['the clipboard takes it', async () => {}, '已複製指令', 'info'],
+    [
+      'the clipboard refuses',
+      () => Promise.reject(new Error('denied')),
+      '無法複製，請手動選取指令',
+      'error',
+    ],
+  ])('copying when %s', async (_case, take, message, kind) => {
+    const writeText = vi.fn(take);
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    await openPage();
+    fireEvent.click(screen.getByRole('button', { name: '複製' }));
+    const notice = await notices().findByText(message);
+    expect(notice).toHaveAttribute('data-kind', kind);
+    expect(writeText).toHaveBeenCalledExactlyOnceWith(legacyExportCommand);
+  });
+
+  test('a file is previewed, written only on 匯入, and its cases reach the state', async () => {
+    const { storage } = await openWithCases();
+    expect(stateCases()).toEqual([existing]);
+    choose(goodFile);
+    const shown = await dialog();
+    expect(shown).toHaveTextContent('將新增 2 件案件、新增客戶 1 位、對到既有客戶 1 位。');
+    expect(shown).toHaveTextContent('略過 2 件：');
+    expect(
+      within(within(shown).getByRole('list', { name: '將略過的案件' }))
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual([`(無案號)：缺少案號或客戶姓名`, `${existing}：${numberExists}`]);
+    expect(writes(storage)).toEqual([]);
+
+    fireEvent.click(within(shown).getByRole('button', { name: '匯入' }));
+    const notice = await notices().findByText('匯入完成：新增客戶 1、新增案件 2、略過 2');
+    expect(notice).toHaveAttribute('data-kind', 'info');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(stateCases().sort()).toEqual(['OLD-1', 'OLD-2', existing]));
+    expect(caseWrites(storage)).toHaveLength(2);
+    expect(
+      within(screen.getByRole('list', { name: '略過的案件' }))
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual([`(無案號)：缺少案號或客戶姓名`, `${existing}：${numberExists}`]);
+    expect(chooser()).toHaveValue('');
+  });
+
+  test.each<[string, string]>([
+    ['a file with nothing new', JSON.stringify([legacy(existing)])],
+    ['an empty export', '[]'],
+  ])('%s shows only 關閉 and writes nothing', async (_case, text) => {
+    const { storage } = await openWithCases();
+    choose(text);
+    const shown = await dialog();
+    expect(shown).toHaveTextContent('檔案裡沒有可以匯入的新案件。');
+    expect(within(shown).queryByRole('button', { name: '匯入' })).not.toBeInTheDocument();
+    fireEvent.click(within(shown).getByText('關閉'));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(writes(storage)).toEqual([]);
+    expect(stateCases()).toEqual([existing]);
+  });
+
+  test('取消 writes nothing', async () => {
+    const { storage } = await openWithCases();
+    choose(goodFile);
+    fireEvent.click(within(await dialog()).getByRole('button', { name: '取消' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(writes(storage)).toEqual([]);
+    expect(stateCases()).toEqual([existing]);
+    expect(screen.queryByRole('list', { name: '略過的案件' })).not.toBeInTheDocument();
+  });
+
+  test.each<[string, string, string]>([
+    ['not JSON', '{"records": [', '檔案不是合法的 JSON'],
+    ['without a case list', '{"x": 1}', '找不到案件陣列；請用 README 裡的 Console 指令重新匯出'],
+  ])('a file that is %s is refused with the reason', async (_case, text, message) => {
+    const { storage } = await openWithCases();
+    choose(text);
+    const notice = await notices().findByText(message);
+    expect(notice).toHaveAttribute('data-kind', 'error');
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(writes(storage)).toEqual([]);
+  });
+
+  test('while importing, the dialog counts and its buttons wait', async () => {
+    const { storage } = await openWithCases();
+    const rest = settleLater();
+    const write = storage.writeBytes.bind(storage);
+    vi.spyOn(storage, 'writeBytes').mockImplementation(async (path, bytes) => {
+      if (path.includes('OLD-2') && path.endsWith('/case.json')) await rest.promise;
+      return write(path, bytes);
+    });
+    choose(goodFile);
+    const shown = await dialog();
+    fireEvent.click(within(shown).getByRole('button', { name: '匯入' }));
+    expect(await within(shown).findByText('匯入中… 1 / 3')).toBeInTheDocument();
+    expect(within(shown).getByRole('button', { name: '匯入' })).toBeDisabled();
+    expect(within(shown).getByRole('button', { name: '取消' })).toBeDisabled();
+    fireEvent.click(within(shown).getByRole('button', { name: '關閉' }));
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+    rest.resolve();
+    expect(
+      await notices().findByText('匯入完成：新增客戶 1、新增案件 2、略過 2'),
+    ).toBeInTheDocument();
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  test.each<[string, unknown, string]>([
+    ['with a reason', new Error('磁碟已滿'), '磁碟已滿'],
+    ['without one', undefined, '匯入失敗'],
+  ])(
+    'a write failing %s is told, and the folder is not reloaded',
+    async (_case, error, message) => {
+      const { storage } = await openWithCases();
+      const write = storage.writeBytes.bind(storage);
+      vi.spyOn(storage, 'writeBytes').mockImplementation(async (path, bytes) => {
+        if (path.includes('OLD-2') && path.endsWith('/case.json')) throw error;
+        return write(path, bytes);
+      });
+      choose(goodFile);
+      fireEvent.click(within(await dialog()).getByRole('button', { name: '匯入' }));
+      const notice = await notices().findByText(message);
+      expect(notice).toHaveAttribute('data-kind', 'error');
+      expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+      // OLD-1 was written before the failure, yet the state shows the folder as it was.
+      expect(await storage.exists('customers.json')).toBe(true);
+      expect(caseWrites(storage).some((change) => change.includes('OLD-1'))).toBe(true);
+      expect(stateCases()).toEqual([existing]);
+      expect(screen.queryByRole('list', { name: '略過的案件' })).not.toBeInTheDocument();
+    },
+  );
 });

@@ -1,10 +1,25 @@
-import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { type ChangeEvent, type ReactNode, useEffect, useRef, useState } from 'react';
+import {
+  type LegacyImportResult,
+  type LegacyPlan,
+  type LegacyPreview,
+  legacyExportCommand,
+} from '../../core/legacy-import';
 import { type CaseStatus, caseStatuses, caseStatusLabels, type Settings } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { checkForUpdate } from '../../platform/updater';
 import { quoteDefaultsOf } from '../../quotes/quote';
 import { useStore } from '../../state/AppProvider';
-import { Button, Field, KeptEditsBar, Select, Selectable, TextArea, TextInput } from '../../ui';
+import {
+  Button,
+  Dialog,
+  Field,
+  KeptEditsBar,
+  Select,
+  Selectable,
+  TextArea,
+  TextInput,
+} from '../../ui';
 import { LogoChooser } from '../setup/LogoPicker';
 import { listFromText } from '../setup/wizard-rules';
 import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
@@ -414,7 +429,7 @@ export function SettingsPage({ onGuard }: SettingsPageProps) {
       </Section>
 
       <Section title="匯入舊版（網頁版）案件">
-        <p className="settings-section__note">即將推出。</p>
+        <LegacyImport />
       </Section>
     </div>
   );
@@ -448,6 +463,166 @@ function UpdateCheck() {
     <Button disabled={busy} onClick={() => void check()}>
       {busy ? '檢查中…' : '檢查更新'}
     </Button>
+  );
+}
+
+const messageOf = (error: unknown) =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+
+// The old browser edition's cases: exported by a console line, previewed, then written only once
+// the user agrees.
+function LegacyImport() {
+  const { repo, notify, previewLegacyImport, importLegacy } = useStore();
+  const [reading, setReading] = useState(false);
+  const [pending, setPending] = useState<{ plan: LegacyPlan; preview: LegacyPreview } | null>(null);
+  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const [result, setResult] = useState<LegacyImportResult | null>(null);
+
+  const fail = (error: unknown) => notify(messageOf(error) || '匯入失敗', 'error');
+
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(legacyExportCommand);
+      notify('已複製指令');
+    } catch {
+      notify('無法複製，請手動選取指令', 'error');
+    }
+  };
+
+  const pick = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    // Cleared, so the same file can be picked again after it is mended.
+    event.target.value = '';
+    if (!file) return;
+    setReading(true);
+    try {
+      setPending(await previewLegacyImport(await file.text()));
+    } catch (error) {
+      fail(error);
+    } finally {
+      setReading(false);
+    }
+  };
+
+  const start = async () => {
+    if (!pending || progress) return;
+    setProgress({ done: 0, total: pending.plan.cases.length });
+    try {
+      const done = await importLegacy(pending.plan, (count, total) =>
+        setProgress({ done: count, total }),
+      );
+      setResult(done);
+      notify(
+        `匯入完成：新增客戶 ${done.customersCreated}、新增案件 ${done.casesCreated}、略過 ${done.casesSkipped.length}`,
+      );
+    } catch (error) {
+      fail(error);
+    } finally {
+      setProgress(null);
+      setPending(null);
+    }
+  };
+
+  const close = () => {
+    if (!progress) setPending(null);
+  };
+  const preview = pending?.preview;
+  const nothingNew = preview?.casesToCreate === 0;
+
+  return (
+    <>
+      <ol className="settings-page__steps">
+        <li>
+          在舊版網頁按 F12 開「開發者工具」→ Console，貼上下面這行並按 Enter，案件 JSON
+          會複製到剪貼簿：
+        </li>
+        <li className="settings-page__command">
+          <Selectable as="code" className="settings-page__command-line">
+            {legacyExportCommand}
+          </Selectable>
+          <Button onClick={() => void copy()}>複製</Button>
+        </li>
+        <li>
+          貼到文字編輯器存成 <code>.json</code>
+          ，再用下面的按鈕選擇該檔案。照片不會一起搬，之後從案件頁補加。同名同電話會對到既有客戶，已存在的案號會略過。
+        </li>
+      </ol>
+      <div>
+        {/* The native file button speaks the browser's language; ours speaks the user's. */}
+        <label
+          className={`ui-button ui-button--secondary settings-page__choose${
+            !repo || reading ? ' settings-page__choose--disabled' : ''
+          }`}
+        >
+          選擇舊版匯出的 JSON 檔…
+          <input
+            className="settings-page__file"
+            type="file"
+            accept=".json,application/json"
+            disabled={!repo || reading}
+            onChange={(event) => void pick(event)}
+          />
+        </label>
+      </div>
+      {result && result.casesSkipped.length > 0 && (
+        <ul className="settings-page__skipped" aria-label="略過的案件">
+          {result.casesSkipped.map((skip, i) => (
+            // The same number can be skipped twice (twice in the file), so the place keys it.
+            // biome-ignore lint/suspicious/noArrayIndexKey: the list is never reordered
+            <li key={i}>
+              {skip.id}：{skip.reason}
+            </li>
+          ))}
+        </ul>
+      )}
+      {preview && (
+        <Dialog
+          title="匯入舊版案件"
+          onClose={close}
+          footer={
+            nothingNew ? (
+              <Button onClick={close}>關閉</Button>
+            ) : (
+              <>
+                <Button disabled={progress !== null} onClick={close}>
+                  取消
+                </Button>
+                <Button variant="primary" disabled={progress !== null} onClick={() => void start()}>
+                  匯入
+                </Button>
+              </>
+            )
+          }
+        >
+          {nothingNew ? (
+            <p>檔案裡沒有可以匯入的新案件。</p>
+          ) : (
+            <p>
+              將新增 {preview.casesToCreate} 件案件、新增客戶 {preview.customersNew}{' '}
+              位、對到既有客戶 {preview.customersMatched} 位。
+            </p>
+          )}
+          {preview.skipped.length > 0 && (
+            <>
+              <p>略過 {preview.skipped.length} 件：</p>
+              <ul className="settings-page__skipped" aria-label="將略過的案件">
+                {preview.skipped.map((skip, i) => (
+                  // biome-ignore lint/suspicious/noArrayIndexKey: the list is never reordered
+                  <li key={i}>
+                    {skip.id}：{skip.reason}
+                  </li>
+                ))}
+              </ul>
+            </>
+          )}
+          {progress && (
+            <p role="status">
+              匯入中… {progress.done} / {progress.total}
+            </p>
+          )}
+        </Dialog>
+      )}
+    </>
   );
 }
 

@@ -3,6 +3,12 @@
 
 export { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
 export { mergeCatalogue } from '../../core/catalogue';
+export {
+  applyLegacyImport,
+  planLegacyImport,
+  previewLegacyImport,
+  readLegacyFile,
+} from '../../core/legacy-import';
 export { expandOrderItems } from '../../core/order-items';
 export { CaseRepository, toJsonText } from '../../core/repository';
 export { MemoryStorage } from '../../core/storage/memory-storage';
