@@ -77,7 +77,11 @@ describe('reading the exported file', () => {
   test.each([
     ['not JSON', '{"records": [', '檔案不是合法的 JSON'],
     ['empty', '', '檔案不是合法的 JSON'],
-    ['UTF-16', '\uFFFE[\u0000]\u0000', '檔案不是合法的 JSON'],
+    [
+      'UTF-16',
+      '\uFFFD\uFFFD[\u0000]\u0000',
+      '檔案是 UTF-16 編碼，請在文字編輯器另存為 UTF-8 後再選擇',
+    ],
     [
       'an object without an array',
       '{"data": {}}',

@@ -110,6 +110,10 @@ export const customerKey = (name: string, phone: string) => `${name.trim()}|${ph
 // The record array the file holds: an array at the top, or in `records`, `cases` or
 // `caseRecords` (the first that holds one).
 export function readLegacyFile(fileText: string): unknown[] {
+  // Saved as UTF-16 ("Unicode" in some editors) and read as UTF-8: every other byte is a NUL.
+  if (fileText.includes('\u0000')) {
+    throw new StorageError('檔案是 UTF-16 編碼，請在文字編輯器另存為 UTF-8 後再選擇', 'io');
+  }
   let parsed: unknown;
   try {
     parsed = JSON.parse(fileText.replace(/^\uFEFF/, ''));
