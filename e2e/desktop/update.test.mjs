@@ -166,26 +166,33 @@ describe('updates of an installed program', () => {
     }
   }
 
-  // Installs through the page as the banner does, collecting the progress events in order.
-  const install = (host, rid) =>
-    host.browser.executeAsync((id, done) => {
-      const events = [];
-      const seen = (e) => events.push([e.detail.event, e.detail.data]);
-      window.addEventListener('vossara:updater-event', seen);
-      window.__HOST_INTERNALS__
-        .invoke('plugin:updater|download_and_install', {
-          rid: id,
-          onEvent: 'vossara:updater-event',
-        })
-        .then(
-          () => ({ installed: true }),
-          (e) => ({ refused: String(e) }),
-        )
-        .then((outcome) => {
+  // Installs through the page as the banner does, collecting the progress events in order. With
+  // `twice`, a second installation is asked for at once, as the settings page might: its outcome
+  // comes back as `second`.
+  const install = (host, rid, { twice = false } = {}) =>
+    host.browser.executeAsync(
+      (id, both, done) => {
+        const events = [];
+        const seen = (e) => events.push([e.detail.event, e.detail.data]);
+        window.addEventListener('vossara:updater-event', seen);
+        const ask = () =>
+          window.__HOST_INTERNALS__
+            .invoke('plugin:updater|download_and_install', {
+              rid: id,
+              onEvent: 'vossara:updater-event',
+            })
+            .then(
+              () => ({ installed: true }),
+              (e) => ({ refused: String(e) }),
+            );
+        Promise.all([ask(), both ? ask() : null]).then(([outcome, second]) => {
           window.removeEventListener('vossara:updater-event', seen);
-          done({ ...outcome, events });
+          done({ ...outcome, second, events });
         });
-    }, rid);
+      },
+      rid,
+      twice,
+    );
 
   test('a check offers only a newer version with a package for this computer', async () => {
     await withProgram(async (host) => {
@@ -309,15 +316,9 @@ describe('updates of an installed program', () => {
     await withProgram(async (host) => {
       const offer = await host.invoke('plugin:updater|check', {});
       // The banner and the settings page may both start it: the second waits for the first.
-      const [outcome, second] = await Promise.all([
-        install(host, offer.value.rid),
-        host.invoke('plugin:updater|download_and_install', {
-          rid: offer.value.rid,
-          onEvent: 'vossara:updater-event',
-        }),
-      ]);
+      const outcome = await install(host, offer.value.rid, { twice: true });
       assert.equal(outcome.installed, true, outcome.refused);
-      assert.deepEqual(second, { ok: true, value: null });
+      assert.deepEqual(outcome.second, { installed: true });
       const names = outcome.events.map(([event]) => event);
       assert.equal(names[0], 'Started');
       assert.deepEqual(outcome.events[0][1], {});
