@@ -319,7 +319,6 @@ export async function applyLegacyImport(
   repo: CaseRepository,
   plan: LegacyPlan,
   onProgress?: (done: number, total: number) => void,
-  clock: () => string = nowStamp,
 ): Promise<LegacyImportResult> {
   const book = await repo.loadCustomers();
   const storedByKey = new Map(
@@ -349,7 +348,8 @@ export async function applyLegacyImport(
     }
     const customer = chosen.get(key);
     const saved = { ...record, customerId: customer?.id ?? record.customerId };
-    await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt || clock());
+    // Its own stamp, so that it sorts among the folder's cases by its old date.
+    await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt);
     taken.add(record.id);
     result.casesCreated++;
   }

@@ -655,7 +655,7 @@ export class AppStore {
     if (!(await this.isThere(repo))) {
       throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
     }
-    const result = await applyLegacyImport(repo, plan, onProgress, this.env.clock);
+    const result = await applyLegacyImport(repo, plan, onProgress);
     try {
       await this.reload(repo);
     } catch (failure) {

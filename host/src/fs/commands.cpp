@@ -69,7 +69,7 @@ std::vector<std::string> list_entries(std::string_view root, std::string_view pa
   if (!folder.valid()) {
     if (detail::left_folder(errno)) detail::fail_outside();
     // Missing, not a folder, or the data folder itself gone: nothing to list.
-    if (nothing_there(errno) || errno == EBADF) return {};
+    if (nothing_there(errno)) return {};
     fail_os(errno);
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
