@@ -143,6 +143,29 @@ describe('the side bar', () => {
     expect(shows()).toBeInTheDocument();
   });
 
+  test('an empty case list leads to the old edition import, and what it brings in is listed', async () => {
+    await openFolder();
+    fireEvent.click(screen.getByRole('button', { name: '到設定頁匯入舊版資料' }));
+    const chooser = screen.getByLabelText('選擇舊版匯出的 JSON 檔…');
+    expect(chooser).toHaveFocus();
+    expect(navigation().getByRole('button', { name: '設定' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+    const old = {
+      id: 'OLD-7',
+      estimate: { customer: { name: '陳先生', projectName: '陳宅書房' }, rooms: [] },
+    };
+    fireEvent.change(chooser, {
+      target: { files: [new File([JSON.stringify([old])], 'cases.json')] },
+    });
+    const dialog = await screen.findByRole('dialog', { name: '匯入舊版案件' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '匯入' }));
+    await screen.findByText('匯入完成：新增客戶 1、新增案件 1、略過 0');
+    fireEvent.click(navigation().getByRole('button', { name: '案件 (1)' }));
+    expect(screen.getByText('陳宅書房')).toBeInTheDocument();
+  });
+
   test('the help page shows the open folder', async () => {
     await openFolder({}, '/?view=help');
     expect(screen.getByText(home)).toBeInTheDocument();

@@ -326,15 +326,27 @@ describe('importing into the folder', () => {
       return value;
     };
     const { storage, repo } = await folder();
+    // Every write, text or bytes, ends in the bytes a memory folder holds.
+    const written: string[] = [];
+    const writeBytes = storage.writeBytes.bind(storage);
+    storage.writeBytes = (path, bytes) => {
+      written.push(path);
+      return writeBytes(path, bytes);
+    };
     for (let round = 0; round < 300; round++) {
       const records = Array.from({ length: 10 }, (_, i) => mutate(legacy(`F${round}-${i}`), 0));
       const result = await importLegacyCases(repo, JSON.stringify(records));
       expect(result.casesCreated + result.casesSkipped.length).toBe(records.length);
     }
-    const written = await storage.listDirs('cases');
+    expect(
+      written.filter(
+        (path) => !/^(cases\/[^/\p{Cc}\p{Cf}]+\/case\.json|customers\.json)$/u.test(path),
+      ),
+    ).toEqual([]);
+    const folders = await storage.listDirs('cases');
     const { cases, unreadable } = await repo.scanCases();
     expect(unreadable).toEqual([]);
-    expect(cases).toHaveLength(written.length);
-    expect(written.every((name) => isUsableCaseNumber(name.split('_')[0] ?? ''))).toBe(true);
+    expect(cases).toHaveLength(folders.length);
+    expect(folders.every((name) => isUsableCaseNumber(name.split('_')[0] ?? ''))).toBe(true);
   });
 });

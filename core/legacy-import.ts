@@ -105,6 +105,13 @@ function plainText(value: unknown, longest: number): string | undefined {
   return t && t.length <= longest && !unprintable.test(t) ? t : undefined;
 }
 
+// A window's id as the old edition made it (a UUID or similar); anything else gets a new one, so
+// that no id can carry a separator or ".." into whatever later names things after it.
+const plainId = (value: unknown): string | undefined => {
+  const t = text(value);
+  return t && /^[A-Za-z0-9_-]{1,64}$/u.test(t) ? t : undefined;
+};
+
 export const customerKey = (name: string, phone: string) => `${name.trim()}|${phone.trim()}`;
 
 // The record array the file holds: an array at the top, or in `records`, `cases` or
@@ -145,7 +152,7 @@ function windowsOf(estimate: Json): CaseWindow[] {
       const code = given ?? `W${String(++highest).padStart(2, '0')}`;
       windows.push(
         newCaseWindow({
-          id: plainText(raw.id, 64) ?? newId(),
+          id: plainId(raw.id) ?? newId(),
           code,
           name: plainText(raw.name, 100) ?? '一般窗',
           room: roomName,

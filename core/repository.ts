@@ -194,8 +194,9 @@ function stampOf(document: { updatedAt?: unknown } | null | undefined): string {
 
 // The customer's name only helps a person browsing the folder; cases are found by number.
 export function caseFolderName(caseId: string, customerName: string): string {
-  // \s misses some white space (U+0085); the Unicode property covers all of it.
-  const cleaned = Array.from(customerName.replace(/[\\/:*?<>|"\p{White_Space}]+/gu, ''))
+  // \s misses some white space (U+0085); the Unicode property covers all of it. Control and
+  // format characters (NUL, bidi marks) would make a name no file system or person can use.
+  const cleaned = Array.from(customerName.replace(/[\\/:*?<>|"\p{White_Space}\p{Cc}\p{Cf}]+/gu, ''))
     .slice(0, 20)
     .join('');
   return cleaned ? `${caseId}_${cleaned}` : caseId;

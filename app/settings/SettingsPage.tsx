@@ -23,6 +23,7 @@ import {
 import { LogoChooser } from '../setup/LogoPicker';
 import { listFromText } from '../setup/wizard-rules';
 import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
+import type { SettingsSection } from '../shell/views';
 import {
   applyKeptSettings,
   cleanSettingsPrefix,
@@ -55,6 +56,8 @@ const disableQuestion = '停用後既有的簽署連結仍有效，但程式不�
 export type SettingsPageProps = {
   // Lets the main window ask before it switches away from unsaved edits.
   onGuard?: (mayLeave: (() => boolean) | null) => void;
+  // The section to bring into view when the page opens.
+  section?: SettingsSection;
 };
 
 // Follows the loaded settings: a newer stamp is taken in during render, so no frame shows a
@@ -80,7 +83,7 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-export function SettingsPage({ onGuard }: SettingsPageProps) {
+export function SettingsPage({ onGuard, section }: SettingsPageProps) {
   const { settings, root, saveSettings, closeRoot, notify, logoUrl, setLogo } = useStore();
   const [state, setState] = useSettingsDraft(settings);
   const [textSize, setTextSize] = useState(readTextSize);
@@ -429,7 +432,7 @@ export function SettingsPage({ onGuard }: SettingsPageProps) {
       </Section>
 
       <Section title="匯入舊版（網頁版）案件">
-        <LegacyImport />
+        <LegacyImport opened={section === 'legacy-import'} />
       </Section>
     </div>
   );
@@ -471,8 +474,16 @@ const messageOf = (error: unknown) =>
 
 // The old browser edition's cases: exported by a console line, previewed, then written only once
 // the user agrees.
-function LegacyImport() {
+function LegacyImport({ opened }: { opened: boolean }) {
   const { repo, notify, previewLegacyImport, importLegacy } = useStore();
+  const chooser = useRef<HTMLInputElement>(null);
+  // Opened from the empty case list: the section in view and the chooser one key away.
+  useEffect(() => {
+    const input = chooser.current;
+    if (!opened || !input) return;
+    input.closest('section')?.scrollIntoView?.({ block: 'start' });
+    input.focus({ preventScroll: true });
+  }, [opened]);
   const [reading, setReading] = useState(false);
   const [pending, setPending] = useState<{ plan: LegacyPlan; preview: LegacyPreview } | null>(null);
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
@@ -556,7 +567,8 @@ function LegacyImport() {
         >
           選擇舊版匯出的 JSON 檔…
           <input
-            className="settings-page__file"
+            ref={chooser}
+            className="ui-visually-hidden"
             type="file"
             accept=".json,application/json"
             disabled={!repo || reading}

@@ -78,7 +78,7 @@ export function LogoChooser({
       <label className="ui-button ui-button--secondary logo-picker__choose">
         {chooseLabel}
         <input
-          className="logo-picker__input"
+          className="ui-visually-hidden"
           type="file"
           accept="image/png"
           onChange={pick}

@@ -39,7 +39,12 @@ function CurrentView({
         />
       );
     case 'cases':
-      return <CaseList onOpenCase={openCase} />;
+      return (
+        <CaseList
+          onOpenCase={openCase}
+          onImportLegacy={() => onOpen({ name: 'settings', section: 'legacy-import' })}
+        />
+      );
     case 'customers':
       return <CustomerList onOpenCase={openCase} />;
     case 'measure':
@@ -49,7 +54,7 @@ function CurrentView({
     case 'schedule':
       return <ScheduleScreen onOpenCase={openCase} />;
     case 'settings':
-      return <SettingsPage onGuard={onGuard} />;
+      return <SettingsPage onGuard={onGuard} section={view.section} />;
   }
 }
 

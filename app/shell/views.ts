@@ -2,7 +2,13 @@
 export type ViewName =
   'cases' | 'case' | 'measure' | 'schedule' | 'customers' | 'orders' | 'settings' | 'help';
 
-export type View = { name: Exclude<ViewName, 'case'> } | { name: 'case'; caseId: string };
+// The settings page may open at one of its sections.
+export type SettingsSection = 'legacy-import';
+
+export type View =
+  | { name: Exclude<ViewName, 'case' | 'settings'> }
+  | { name: 'settings'; section?: SettingsSection }
+  | { name: 'case'; caseId: string };
 
 // The name of each view as the side bar shows it (the cases button adds its count).
 export const viewTitles: Record<Exclude<ViewName, 'case'>, string> = {

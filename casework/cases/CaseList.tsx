@@ -244,7 +244,14 @@ function CaseBoard({
 const startView = (): View =>
   new URLSearchParams(window.location.search).get('view') === 'board' ? 'board' : 'list';
 
-export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
+export function CaseList({
+  onOpenCase,
+  onImportLegacy,
+}: {
+  onOpenCase: OpenCase;
+  // Opens the settings page at the old edition's import, for a folder still without cases.
+  onImportLegacy?: () => void;
+}) {
   const { cases, customers, settings, unreadableCases } = useStore();
   const [searchText, setSearchText] = useState('');
   const [showClosed, setShowClosed] = useState(false);
@@ -271,9 +278,19 @@ export function CaseList({ onOpenCase }: { onOpenCase: OpenCase }) {
   if (filtered.length === 0) {
     body = isOnlySetAside ? null : (
       <EmptyState>
-        {cases.length === 0
-          ? '還沒有案件。按「新增案件」建立第一筆，或到設定頁匯入舊版資料。'
-          : '沒有符合的案件。'}
+        {cases.length > 0 ? (
+          '沒有符合的案件。'
+        ) : onImportLegacy ? (
+          <>
+            還沒有案件。按「新增案件」建立第一筆，或
+            <button type="button" className="ui-link" onClick={onImportLegacy}>
+              到設定頁匯入舊版資料
+            </button>
+            。
+          </>
+        ) : (
+          '還沒有案件。按「新增案件」建立第一筆，或到設定頁匯入舊版資料。'
+        )}
       </EmptyState>
     );
   } else if (view === 'board') {

@@ -30,7 +30,7 @@ export function FilePicker({
     >
       {label}
       <input
-        className="files__picker-input"
+        className="ui-visually-hidden"
         type="file"
         multiple
         accept={accept}

@@ -32,7 +32,7 @@ export function PhotoPicker({
     >
       {label}
       <input
-        className="measure__picker-input"
+        className="ui-visually-hidden"
         type="file"
         accept="image/*"
         aria-label={name}
