@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, test } from 'vitest';
 import {
   applyLegacyImport,
@@ -95,6 +96,13 @@ describe('reading the exported file', () => {
   test('the export command tries the tenant key, then the plain one, then an empty list', () => {
     expect(legacyExportCommand).toBe(
       'copy(localStorage.getItem("vossara-curtain-case-records-v1:tenant:vossara-design") ?? localStorage.getItem("vossara-curtain-case-records-v1") ?? "[]")',
+    );
+  });
+
+  // The failure text for a file without cases sends the user to the README's copy of it.
+  test('the README gives the same command', () => {
+    expect(readFileSync(`${process.cwd()}/README.md`, 'utf8')).toContain(
+      `\n${legacyExportCommand}\n`,
     );
   });
 });

@@ -4,42 +4,9 @@
 // it takes on top of the file. Budget: under 60 s and under 1 GB of heap on a small office PC.
 import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { machineLoad } from '../stats.mjs';
+import { exportText } from './export.mjs';
 
 const COUNT = Number(process.env.COUNT ?? 20000);
-
-function exportText(count) {
-  const records = [];
-  for (let i = 1; i <= count; i++) {
-    const rooms = Array.from({ length: 3 }, (_, r) => ({
-      name: ['客廳', '主臥', '書房'][r],
-      windows: Array.from({ length: 3 }, (_, w) => ({
-        id: `w-${i}-${r}-${w}`,
-        code: `W${String(r * 3 + w + 1).padStart(2, '0')}`,
-        widthCm: 120 + w * 30,
-        heightCm: 210,
-        quantity: 1,
-        requirement: { install: 'inside', operation: 'cord' },
-        note: '需加裝遮光內襯，施工前再確認插座位置。'.repeat(8),
-      })),
-    }));
-    records.push({
-      id: `VSC-2023${String((i % 12) + 1).padStart(2, '0')}01-${String(i).padStart(5, '0')}`,
-      status: 'closed',
-      createdAt: '2023-06-01T02:00:00.000Z',
-      updatedAt: '2023-06-02T02:00:00.000Z',
-      internalNote: '客戶希望週末施工。'.repeat(20),
-      estimate: {
-        customer: {
-          name: `客戶${i % 5000}`,
-          phone: `09${String(i % 5000).padStart(8, '0')}`,
-          area: '台北市',
-        },
-        rooms,
-      },
-    });
-  }
-  return JSON.stringify({ records });
-}
 
 const core = await loadCore();
 const text = exportText(COUNT);
