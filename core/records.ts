@@ -339,7 +339,8 @@ export type QuoteSignature = {
   acceptedTerms: string[];
 };
 
-export type SignRequestStatus = 'pending' | 'signed' | 'expired' | 'revoked';
+// "replaced": the quote was signed in person while the link was open, so the link no longer counts.
+export type SignRequestStatus = 'pending' | 'signed' | 'expired' | 'revoked' | 'replaced';
 
 export type SignRequest = {
   id: string;

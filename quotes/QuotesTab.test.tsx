@@ -215,6 +215,7 @@ describe('the quotes list', () => {
     ['sent, online signing off', 'sent', link('revoked'), false, ['列印／PDF', '當面簽名', '作廢']],
     ['accepted, even with a pending link', 'accepted', link('pending'), true, ['列印／PDF']],
     ['void', 'void', {}, true, ['列印／PDF']],
+    ['void with a link closed by signing in person', 'void', link('replaced'), true, ['列印／PDF']],
     [
       'void with a pending link',
       'void',

@@ -24,9 +24,11 @@ import {
   click,
   customer,
   draftQuote,
+  field,
   jsonText,
   readJson,
   recordNotices,
+  timeout,
   waitFor,
   waitForNotice,
   writeSetUpFolder,
@@ -220,6 +222,82 @@ test('the whole story with the real signing service: link, the customer signs, t
     const held = await request(service.url, 'GET', `/v1/requests/${signRequest.id}`, { key });
     assert.equal(held.body.signature.signedAt, signature.signedAt);
     assert.deepEqual(held.body.signature.acceptedTerms, signature.acceptedTerms);
+  } finally {
+    await host.stop();
+    await service.stop();
+    await removeDataFolder(serviceData);
+  }
+});
+
+// The customer signs on the shop's computer instead: a name, the three statements, one stroke.
+async function signInPerson(browser, signerName) {
+  await click(browser, inTable('當面簽名'));
+  const name = await field(browser, '簽署人姓名');
+  await name.waitForDisplayed({ timeout });
+  await name.setValue(signerName);
+  for (const box of await browser.$$('.in-person-signing__terms input[type="checkbox"]')) {
+    await box.click();
+  }
+  const pad = await browser.$('canvas[aria-label="簽名板"]');
+  await pad.scrollIntoView({ block: 'center' });
+  await browser
+    .action('pointer', { parameters: { pointerType: 'mouse' } })
+    .move({ origin: pad, x: -120, y: 40 })
+    .down({ button: 0 })
+    .move({ origin: pad, x: 120, y: -40, duration: 150 })
+    .up({ button: 0 })
+    .perform();
+  await click(browser, 'button=確認簽署');
+}
+
+test('signing in person closes the open link: the customer’s old link says it was signed in person', async () => {
+  const serviceData = await newDataFolder();
+  const key = newKey();
+  await addKey(serviceData, key);
+  const service = await startService({ data: serviceData });
+  const host = await startHost();
+  const { browser, data } = host;
+  const caseFolder = path.join(data, 'cases', `${caseId}_${customer.name}`);
+  try {
+    await openQuotes(host, { serviceUrl: service.url, apiKey: key });
+    await click(browser, inTable('產生 LINE 簽署連結'));
+    await takePrompt(browser);
+    let link = '';
+    await waitFor(async () => {
+      link = (await readJson(path.join(caseFolder, 'case.json'))).quotes[0].signRequest?.url ?? '';
+      return link !== '';
+    }, 'the link in case.json');
+
+    await signInPerson(browser, '王美麗');
+    await waitForNotice(browser, { kind: 'info', text: `${number} 已簽認並存檔` });
+    const stored = await readJson(path.join(caseFolder, 'case.json'));
+    const { signature, signRequest } = stored.quotes[0];
+    assert.equal(stored.quotes[0].status, 'accepted');
+    assert.equal(signature.method, 'in-person');
+    assert.equal(signRequest.status, 'replaced');
+    await waitFor(async () => {
+      const held = await request(service.url, 'GET', `/v1/requests/${signRequest.id}`, { key });
+      return held.body.status === 'replaced';
+    }, 'the service to close the link');
+    // No table row offers the old link any more.
+    assert.equal(await browser.$(inTable('檢查簽署狀態')).isExisting(), false);
+
+    const phone = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
+    });
+    try {
+      const page = await phone.newPage({ viewport: { width: 390, height: 844 }, hasTouch: true });
+      await page.goto(link);
+      await page.getByRole('heading', { name: '報價已當面簽署' }).waitFor();
+      const day = new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Taipei' })
+        .format(new Date(signature.signedAt))
+        .replaceAll('-', '/');
+      assert.match(await page.locator('main').innerText(), new RegExp(`已於 ${day} 當面簽署完成`));
+      assert.equal(await page.locator('form').count(), 0);
+    } finally {
+      await phone.close();
+    }
   } finally {
     await host.stop();
     await service.stop();

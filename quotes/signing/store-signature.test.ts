@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { newCaseRecord } from '../../core/builders';
-import type { CaseRecord, SignatureMethod } from '../../core/records';
+import type { CaseRecord, SignatureMethod, SignRequestStatus } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { MemoryStorage } from '../../core/storage/memory-storage';
 import { upsertQuote } from '../case-quotes';
@@ -119,32 +119,34 @@ describe('signing a quote: the picture written through the repository, then the 
     expect(draft.quotes?.[which]).toBe(quote);
   });
 
-  test('an online signature marks its request signed; an in-person one leaves a pending link alone', () => {
+  test.each<[SignatureMethod, SignRequestStatus, SignRequestStatus]>([
+    ['line', 'pending', 'signed'],
+    // The open link no longer counts, so no later check brings a second signature.
+    ['in-person', 'pending', 'replaced'],
+    ['in-person', 'expired', 'expired'],
+    ['in-person', 'revoked', 'revoked'],
+  ])('signed %s over a link that was %s: the request becomes %s', (method, before, after) => {
     const { draft, quotes } = twoQuoteCase();
-    const pending = {
+    const linked: Quote = {
       ...quotes[0],
-      status: 'sent' as const,
+      status: 'sent',
       signRequest: {
         id: 'r1',
         url: 'https://sign.example/r1',
         expiresAt: '2026-09-24T00:00:00.000Z',
-        status: 'pending' as const,
+        status: before,
         createdAt: '2026-09-10T00:00:00.000Z',
       },
     };
-    const withPending = upsertQuote(draft, pending);
-    const picture = { relativePath: 'attachments/x.png', size: 3 };
-    const details = (method: SignatureMethod) => ({
+    const details = {
       method,
       signerName: '王美麗',
       signedAt: now,
       acceptedTerms: [...consentTerms],
-    });
-
-    const online = signedCaseFields(withPending, pending, details('line'), picture, now);
-    expect(online.quotes?.[0]?.signRequest).toEqual({ ...pending.signRequest, status: 'signed' });
-    const inPerson = signedCaseFields(withPending, pending, details('in-person'), picture, now);
-    expect(inPerson.quotes?.[0]?.signRequest).toEqual(pending.signRequest);
-    expect(inPerson.quotes?.[0]?.status).toBe('accepted');
+    };
+    const picture = { relativePath: 'attachments/x.png', size: 3 };
+    const fields = signedCaseFields(upsertQuote(draft, linked), linked, details, picture, now);
+    expect(fields.quotes?.[0]?.status).toBe('accepted');
+    expect(fields.quotes?.[0]?.signRequest).toEqual({ ...linked.signRequest, status: after });
   });
 });

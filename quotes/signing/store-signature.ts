@@ -55,6 +55,10 @@ export function signedQuote(
   if (details.method === 'line' && quote.signRequest) {
     signed.signRequest = { ...quote.signRequest, status: 'signed' };
   }
+  // A link still open no longer counts: no later check may bring a second signature over this one.
+  if (details.method === 'in-person' && quote.signRequest?.status === 'pending') {
+    signed.signRequest = { ...quote.signRequest, status: 'replaced' };
+  }
   return signed;
 }
 

@@ -79,6 +79,60 @@ std::string iso_time(std::int64_t ms) {
   return text;
 }
 
+namespace {
+
+// Digits only, so that sign characters and spaces are not read as part of a number.
+std::optional<int> digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_iso_time(std::string_view text) {
+  const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  std::size_t at = 19;
+  std::int64_t ms = 0;
+  if (at < text.size() && text[at] == '.') {
+    std::size_t count = 0;
+    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++count)
+      if (count < 3) ms += (text[at] - '0') * (count == 0 ? 100 : count == 1 ? 10 : 1);
+    if (count == 0 || count > 9) return std::nullopt;
+  }
+  std::int64_t offset_minutes = 0;
+  if (at + 1 == text.size() && text[at] == 'Z') {
+    // UTC, as the page writes it.
+  } else if (at + 6 == text.size() && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
+    const auto oh = digits(text, at + 1, 2), om = digits(text, at + 4, 2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offset_minutes = (text[at] == '+' ? 1 : -1) * (*oh * 60 + *om);
+  } else {
+    return std::nullopt;
+  }
+  std::tm t{};
+  t.tm_year = *year - 1900;
+  t.tm_mon = *month - 1;
+  t.tm_mday = *day;
+  t.tm_hour = *hour;
+  t.tm_min = *minute;
+  t.tm_sec = *second;
+  const std::time_t seconds = timegm(&t);
+  // timegm normalises 31 February into March; a date that moved was not a date.
+  if (t.tm_year != *year - 1900 || t.tm_mon != *month - 1 || t.tm_mday != *day || t.tm_hour != *hour ||
+      t.tm_min != *minute || t.tm_sec != *second)
+    return std::nullopt;
+  return (static_cast<std::int64_t>(seconds) - offset_minutes * 60) * 1000 + ms;
+}
+
 bool is_allowed_origin(const std::string& origin) {
   if (origin == "app://localhost") return true;
   for (const std::string base : {"http://127.0.0.1", "http://localhost"}) {
@@ -322,7 +376,14 @@ HttpResponse Api::shop(const HttpRequest& request) {
                        {"expiresAt", iso_time(created.expires_at)}});
   }
 
-  const std::string id = request.path.substr(prefix.size() + 1);
+  std::string id = request.path.substr(prefix.size() + 1);
+  static const std::string in_person = "/signed-in-person";
+  if (id.size() > in_person.size() && id.ends_with(in_person)) {
+    id.resize(id.size() - in_person.size());
+    if (id.find('/') != std::string::npos) return refusal(404, "not_found");
+    if (request.method != "POST") return refusal(405, "method_not_allowed");
+    return signed_in_person(request, id, key_hash, now);
+  }
   if (id.empty() || id.find('/') != std::string::npos) return refusal(404, "not_found");
   if (request.method == "GET") {
     const auto state = store_.find(id, key_hash, now);
@@ -348,6 +409,27 @@ HttpResponse Api::shop(const HttpRequest& request) {
     }
   }
   return refusal(405, "method_not_allowed");
+}
+
+// The shop tells that the quote was signed in person, so that the link closes and says so.
+HttpResponse Api::signed_in_person(const HttpRequest& request, const std::string& id, const std::string& key_hash,
+                                   std::int64_t now) {
+  if (request.body.size() > kMaxRequestBody) return too_large_refusal(request.path);
+  const json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object()) return refusal(400, "invalid_request", "body must be a JSON object");
+  const auto field = body.find("signedAt");
+  const auto signed_at = field != body.end() && field->is_string() ? parse_iso_time(field->get<std::string>())
+                                                                   : std::optional<std::int64_t>();
+  if (!signed_at) return refusal(400, "invalid_request", "missing or wrong field: signedAt");
+  switch (store_.replace(id, key_hash, *signed_at, now)) {
+    case ReplaceResult::replaced:
+      return reply(200, {{"status", "replaced"}});
+    case ReplaceResult::already_signed:
+      return refusal(409, "already_signed");
+    case ReplaceResult::not_found:
+      break;
+  }
+  return refusal(404, "not_found");
 }
 
 }  // namespace signing

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct ApiOptions {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_now_ms();
 std::string iso_time(std::int64_t ms);
+// "2026-09-12T06:30:00.000Z" or with an offset ("+08:00") to milliseconds; none for anything else.
+std::optional<std::int64_t> parse_iso_time(std::string_view text);
 
 // app://localhost and the browser mode's loopback pages; nothing wider.
 bool is_allowed_origin(const std::string& origin);
@@ -64,6 +67,8 @@ class Api {
   HttpResponse shop(const HttpRequest& request);
   HttpResponse customer(const HttpRequest& request, const std::string& token);
   HttpResponse sign(const HttpRequest& request, const std::string& token, std::int64_t now);
+  HttpResponse signed_in_person(const HttpRequest& request, const std::string& id, const std::string& key_hash,
+                                std::int64_t now);
   Store& store_;
   ApiOptions options_;
   Clock clock_;

@@ -219,6 +219,14 @@ Page customer_page(const std::optional<RequestState>& state) {
                            taiwan_time(state->signature->signed_at) + " 完成簽署。",
                        thanks});
   }
+  if (state->status == "replaced") {
+    // The day only: that is what the customer remembers of the visit.
+    const std::string day = state->signed_in_person_at ? taiwan_time(*state->signed_in_person_at).substr(0, 10) : "";
+    return state_page(200, payload, "報價已當面簽署",
+                      {day.empty() ? std::string("這份報價已當面簽署完成，這個連結不必再簽署。")
+                                   : "這份報價已於 " + day + " 當面簽署完成，這個連結不必再簽署。",
+                       "如有疑問，" + contact_line(company) + "。"});
+  }
   if (state->status == "revoked")
     return state_page(410, payload, "連結已撤銷",
                       {"店家已撤銷這個簽署連結，無法再簽署。", contact_line(company) + "。"});

@@ -48,6 +48,7 @@ class Statement {
     return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
   }
   std::int64_t integer(int i) { return sqlite3_column_int64(stmt_, i); }
+  bool is_null(int i) { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
   int changes() { return sqlite3_changes(db_); }
 
  private:
@@ -114,7 +115,7 @@ Store::Store(const std::filesystem::path& dir) {
   exec("PRAGMA foreign_keys=ON");
   // user_version marks the schema, so that a later version knows what it is upgrading.
   exec(R"(
-    PRAGMA user_version = 1;
+    PRAGMA user_version = 2;
     CREATE TABLE IF NOT EXISTS keys (
       hash TEXT PRIMARY KEY,
       created_at INTEGER NOT NULL
@@ -135,6 +136,12 @@ Store::Store(const std::filesystem::path& dir) {
       signer_name TEXT NOT NULL,
       signed_at INTEGER NOT NULL,
       accepted_terms TEXT NOT NULL
+    );
+    -- Version 2. A table of its own, because the CHECK on requests.status cannot be widened in
+    -- place; the request itself is marked revoked, so a service of version 1 also refuses it.
+    CREATE TABLE IF NOT EXISTS in_person_signings (
+      request_id TEXT PRIMARY KEY REFERENCES requests(id) ON DELETE CASCADE,
+      signed_at INTEGER NOT NULL
     );
   )");
 }
@@ -180,8 +187,9 @@ std::optional<RequestState> Store::load(const char* where, const std::string& a,
                                         std::int64_t now) {
   const std::string sql = std::string(
                               "SELECT r.id, r.status, r.payload, r.expires_at, s.png, s.signer_name, "
-                              "s.signed_at, s.accepted_terms, s.request_id FROM requests r "
-                              "LEFT JOIN signatures s ON s.request_id = r.id WHERE ") +
+                              "s.signed_at, s.accepted_terms, s.request_id, p.signed_at FROM requests r "
+                              "LEFT JOIN signatures s ON s.request_id = r.id "
+                              "LEFT JOIN in_person_signings p ON p.request_id = r.id WHERE ") +
                           where + " AND r.created_at > ?";
   Statement s(db_, sql.c_str());
   int i = 1;
@@ -192,6 +200,10 @@ std::optional<RequestState> Store::load(const char* where, const std::string& a,
   if (!s.step()) return std::nullopt;
   RequestState state{s.text(0), s.text(1), s.text(2), std::nullopt};
   if (state.status == "pending" && s.integer(3) <= now) state.status = "expired";
+  if (!s.is_null(9)) {
+    state.status = "replaced";
+    state.signed_in_person_at = s.integer(9);
+  }
   if (state.status == "signed" && !s.text(8).empty()) {
     Signature sig{s.text(4), s.text(5), s.integer(6), {}};
     for (const auto& term : nlohmann::json::parse(s.text(7))) sig.accepted_terms.push_back(term.get<std::string>());
@@ -217,6 +229,20 @@ RevokeResult Store::revoke(const std::string& id, const std::string& key_hash, s
   s.bind(1, id).step();
   tx.commit();
   return RevokeResult::revoked;
+}
+
+ReplaceResult Store::replace(const std::string& id, const std::string& key_hash, std::int64_t signed_at,
+                             std::int64_t now) {
+  Transaction tx(db_);
+  const auto state = find(id, key_hash, now);
+  if (!state) return ReplaceResult::not_found;
+  if (state->status == "signed") return ReplaceResult::already_signed;
+  Statement insert(db_, "INSERT OR IGNORE INTO in_person_signings (request_id, signed_at) VALUES (?, ?)");
+  insert.bind(1, id).bind(2, signed_at).step();
+  Statement update(db_, "UPDATE requests SET status = 'revoked' WHERE id = ?");
+  update.bind(1, id).step();
+  tx.commit();
+  return ReplaceResult::replaced;
 }
 
 SignResult Store::sign(const std::string& token, const Signature& signature, std::int64_t now) {

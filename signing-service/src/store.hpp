@@ -38,12 +38,15 @@ struct CreatedRequest {
 
 struct RequestState {
   std::string id;
-  std::string status;  // pending, signed, expired, revoked
+  std::string status;  // pending, signed, expired, revoked, replaced
   std::string payload;
   std::optional<Signature> signature;
+  // When the shop reported the quote signed in person; set exactly when the status is replaced.
+  std::optional<std::int64_t> signed_in_person_at = std::nullopt;
 };
 
 enum class RevokeResult { revoked, not_found, already_signed };
+enum class ReplaceResult { replaced, not_found, already_signed };
 enum class SignResult { stored, not_found, not_pending };
 
 // Hex of a 32-byte BLAKE2b hash: keys are 256 random bits, so no salt or slow hash is needed.
@@ -64,6 +67,8 @@ class Store {
   // Only the key that made a request sees it.
   std::optional<RequestState> find(const std::string& id, const std::string& key_hash, std::int64_t now);
   RevokeResult revoke(const std::string& id, const std::string& key_hash, std::int64_t now);
+  // Closes the link because the quote was signed in person; a second report keeps the first date.
+  ReplaceResult replace(const std::string& id, const std::string& key_hash, std::int64_t signed_at, std::int64_t now);
 
   // The customer's side: the link's token, never the id.
   std::optional<RequestState> find_by_token(const std::string& token, std::int64_t now);

@@ -174,6 +174,28 @@ TEST_F(CustomerTest, ClosedAndUnknownLinksHaveTheirOwnPagesAndAcceptNothing) {
   EXPECT_EQ(sign(token_of(expiring), signing()).data()["status"], "expired");
 }
 
+TEST_F(CustomerTest, ALinkClosedBySigningInPersonSaysSoAndAcceptsNoSignature) {
+  const auto created = create();
+  const std::string token = token_of(created), id = created["id"];
+  // 01:30 on the 29th in Taiwan, still the 28th by UTC.
+  const auto closed =
+      call("POST", "/v1/requests/" + id + "/signed-in-person", json{{"signedAt", "2026-05-28T17:30:00.000Z"}}.dump());
+  ASSERT_EQ(closed.status, 200) << closed.body;
+
+  const auto page = open(token);
+  EXPECT_EQ(page.status, 200);
+  for (const std::string part : {"<h2>報價已當面簽署</h2>", "這份報價已於 2026/05/29 當面簽署完成",
+                                 "請與沃莎設計聯絡（02-1234-5678）", "報價單 Q-0001", "NT$ 4,410"})
+    EXPECT_TRUE(contains(page.body, part)) << part;
+  EXPECT_FALSE(contains(page.body, "<form"));
+  EXPECT_FALSE(contains(page.body, "sign.js"));
+
+  const auto refused = sign(token, signing());
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.data(), json({{"error", "not_pending"}, {"status", "replaced"}}));
+  EXPECT_EQ(status_of(id), "replaced");
+}
+
 TEST_F(CustomerTest, ServesItsOwnStylesheetAndScript) {
   for (const auto& [path, type] : {std::pair{"/assets/sign.css", "text/css; charset=utf-8"},
                                    std::pair{"/assets/sign.js", "text/javascript; charset=utf-8"}}) {

@@ -65,8 +65,10 @@ TEST_F(HttpTest, RequestsAreVisibleOnlyToTheKeyThatMadeThem) {
 
 TEST_F(HttpTest, KeysThatAreMissingOrNotAdmittedAreUnauthorized) {
   const std::string id = create()["id"];
-  const std::pair<std::string, std::string> operations[] = {
-      {"POST", "/v1/requests"}, {"GET", "/v1/requests/" + id}, {"DELETE", "/v1/requests/" + id}};
+  const std::pair<std::string, std::string> operations[] = {{"POST", "/v1/requests"},
+                                                            {"GET", "/v1/requests/" + id},
+                                                            {"DELETE", "/v1/requests/" + id},
+                                                            {"POST", "/v1/requests/" + id + "/signed-in-person"}};
   for (const std::string key : {"", "never-admitted-key-0123456789"}) {
     for (const auto& [method, path] : operations) {
       const auto reply = call(method, path, payload().dump(), key);
@@ -201,6 +203,87 @@ TEST_F(HttpTest, AnswersCrossOriginRequestsOnlyFromTheProgramsOwnPages) {
     EXPECT_EQ(preflight.headers.count("access-control-allow-origin"), 0u) << origin;
     EXPECT_EQ(preflight.headers.count("access-control-allow-headers"), 0u) << origin;
   }
+}
+
+std::string in_person_path(const std::string& id) { return "/v1/requests/" + id + "/signed-in-person"; }
+const std::string kInPerson = json{{"signedAt", "2026-05-29T02:00:00.000Z"}}.dump();
+
+TEST_F(HttpTest, SigningInPersonClosesAnOpenLinkOfTheSameKeyWhateverItsState) {
+  const std::string expired = create()["id"];
+  now_ = kT0 + 20 * kDayMs;
+  ASSERT_EQ(call("GET", "/v1/requests/" + expired).data()["status"], "expired");
+  const std::string pending = create()["id"];
+  const std::string revoked = create()["id"];
+  ASSERT_EQ(call("DELETE", "/v1/requests/" + revoked).status, 200);
+
+  // Another shop's key and an id nobody issued are told the same: there is no such request.
+  for (const auto& [id, key] : {std::pair{pending, kOtherKey}, std::pair{std::string("nope"), kKey}}) {
+    const auto reply = call("POST", in_person_path(id), kInPerson, key);
+    EXPECT_EQ(reply.status, 404) << id;
+    EXPECT_EQ(reply.data(), json({{"error", "not_found"}}));
+  }
+  EXPECT_EQ(call("GET", "/v1/requests/" + pending).data(), json({{"status", "pending"}}));
+
+  for (const auto& id : {pending, revoked, expired}) {
+    const auto reply = call("POST", in_person_path(id), kInPerson);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.data(), json({{"status", "replaced"}}));
+    EXPECT_EQ(call("GET", "/v1/requests/" + id).data(), json({{"status", "replaced"}})) << id;
+  }
+  EXPECT_EQ(call("POST", in_person_path(pending), kInPerson).status, 200);  // told twice: no harm
+  EXPECT_EQ(call("GET", in_person_path(pending)).status, 405);
+}
+
+TEST_F(HttpTest, SigningInPersonIsRefusedOnceTheCustomerSignedOnline) {
+  const auto created = create();
+  const std::string id = created["id"];
+  {
+    Store customer_side(dir_);
+    ASSERT_EQ(customer_side.sign(token_of(created), {kPng, "王小姐", kT0 + 1500, {"條款一"}}, kT0), SignResult::stored);
+  }
+  const auto reply = call("POST", in_person_path(id), kInPerson);
+  EXPECT_EQ(reply.status, 409);
+  EXPECT_EQ(reply.data(), json({{"error", "already_signed"}}));
+  const auto held = call("GET", "/v1/requests/" + id).data();
+  EXPECT_EQ(held["status"], "signed");
+  EXPECT_EQ(held["signature"]["signerName"], "王小姐");
+}
+
+TEST_F(HttpTest, SigningInPersonNeedsTheTimeOfSigning) {
+  const std::string id = create()["id"];
+  const std::string wrong = "missing or wrong field: signedAt";
+  const std::pair<std::string, std::string> cases[] = {
+      {"not json", "body must be a JSON object"},        {"{}", wrong},
+      {R"({"signedAt":1780000000000})", wrong},          {R"({"signedAt":"yesterday"})", wrong},
+      {R"({"signedAt":"2026-02-30T10:00:00Z"})", wrong},
+  };
+  for (const auto& [body, message] : cases) {
+    const auto reply = call("POST", in_person_path(id), body);
+    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_EQ(reply.data(), json({{"error", "invalid_request"}, {"message", message}})) << body;
+  }
+  EXPECT_EQ(call("GET", "/v1/requests/" + id).data()["status"], "pending");
+}
+
+TEST(IsoTime, ReadsTheTimesThePageWritesAndNothingLoose) {
+  const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
+      {"2026-05-28T20:26:40.000Z", kT0},
+      {"2026-05-28T20:26:40Z", kT0},
+      {"2026-05-28T20:26:40.5Z", kT0 + 500},
+      {"2026-05-28T20:26:40.123456Z", kT0 + 123},
+      {"2026-05-29T04:26:40+08:00", kT0},
+      {"2026-05-28T19:56:40-00:30", kT0},
+      {"2026-05-28 20:26:40Z", std::nullopt},
+      {"2026-05-28T20:26:40", std::nullopt},
+      {"2026-05-28T20:26:40.Z", std::nullopt},
+      {"2026-13-01T00:00:00Z", std::nullopt},
+      {"2026-02-29T00:00:00Z", std::nullopt},
+      {"2026-05-28T24:00:00Z", std::nullopt},
+      {"2026-05-28T20:26:40+0800", std::nullopt},
+      {"+026-05-28T20:26:40Z", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(parse_iso_time(text), ms) << text;
 }
 
 class OpenEnrolmentTest : public HttpTest {

@@ -1,6 +1,7 @@
 #include "store.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -108,6 +109,74 @@ TEST_F(StoreTest, ExpiredOrRevokedLinksAcceptNoSignature) {
   EXPECT_EQ(store_->revoke(revoked.id, key_, kT0), RevokeResult::revoked);
   EXPECT_EQ(store_->sign(revoked.token, signature(kT0), kT0), SignResult::not_pending);
   EXPECT_EQ(store_->find(revoked.id, key_, kT0)->status, "revoked");
+}
+
+TEST_F(StoreTest, SigningInPersonClosesTheLinkForGoodButNeverOverAnOnlineSignature) {
+  const auto open = store_->create_request(key_, "{}", kT0);
+  EXPECT_EQ(store_->replace(open.id, other_, kT0 + 5, kT0 + 10), ReplaceResult::not_found);
+  EXPECT_EQ(store_->replace("no-such-id", key_, kT0 + 5, kT0 + 10), ReplaceResult::not_found);
+  EXPECT_EQ(store_->replace(open.id, key_, kT0 + 5, kT0 + 10), ReplaceResult::replaced);
+  EXPECT_EQ(store_->replace(open.id, key_, kT0 + 7, kT0 + 11), ReplaceResult::replaced);
+  EXPECT_EQ(store_->sign(open.token, signature(kT0 + 12), kT0 + 12), SignResult::not_pending);
+  const auto state = store_->find_by_token(open.token, kT0 + 20 * kDayMs);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, "replaced");
+  EXPECT_EQ(state->signed_in_person_at, kT0 + 5);  // the first report's date
+  EXPECT_FALSE(state->signature);
+
+  const auto signed_online = store_->create_request(key_, "{}", kT0);
+  ASSERT_EQ(store_->sign(signed_online.token, signature(kT0 + 1), kT0 + 1), SignResult::stored);
+  EXPECT_EQ(store_->replace(signed_online.id, key_, kT0 + 5, kT0 + 5), ReplaceResult::already_signed);
+  EXPECT_EQ(store_->find(signed_online.id, key_, kT0 + 6)->status, "signed");
+
+  // The record of it goes with the request.
+  EXPECT_EQ(store_->sweep(kT0 + 90 * kDayMs), 2);
+}
+
+// A data folder written by the first version: its tables as they were, one request of each kind.
+TEST(StoreUpgrade, AFileOfTheFirstVersionKeepsItsRequestsAndTakesSigningInPerson) {
+  const auto dir = fs::temp_directory_path() / ("signing-upgrade-" + random_text(6));
+  fs::create_directories(dir);
+  const std::string key = hash_key("key-of-the-first-shop");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "signing.sqlite3").c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        R"(
+      PRAGMA user_version = 1;
+      CREATE TABLE keys (hash TEXT PRIMARY KEY, created_at INTEGER NOT NULL);
+      CREATE TABLE requests (
+        id TEXT PRIMARY KEY, token TEXT NOT NULL UNIQUE, key_hash TEXT NOT NULL, payload TEXT NOT NULL,
+        status TEXT NOT NULL CHECK (status IN ('pending', 'signed', 'revoked')),
+        created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL);
+      CREATE INDEX requests_created ON requests(created_at);
+      CREATE TABLE signatures (
+        request_id TEXT PRIMARY KEY REFERENCES requests(id) ON DELETE CASCADE, png BLOB NOT NULL,
+        signer_name TEXT NOT NULL, signed_at INTEGER NOT NULL, accepted_terms TEXT NOT NULL);
+      INSERT INTO requests VALUES ('open', 'open-token', ')" +
+        key + R"(', '{}', 'pending', )" + std::to_string(kT0) + ", " + std::to_string(kT0 + 14 * kDayMs) + R"();
+      INSERT INTO requests VALUES ('done', 'done-token', ')" +
+        key + R"(', '{}', 'signed', )" + std::to_string(kT0) + ", " + std::to_string(kT0 + 14 * kDayMs) + R"();
+      INSERT INTO signatures VALUES ('done', x'89504e47', '王小姐', )" +
+        std::to_string(kT0 + 1) +
+        R"(, '["條款一"]');
+    )";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  {
+    Store store(dir);
+    EXPECT_EQ(store.find("open", key, kT0 + 1)->status, "pending");
+    const auto done = store.find("done", key, kT0 + 1);
+    ASSERT_TRUE(done && done->signature);
+    EXPECT_EQ(done->signature->signer_name, "王小姐");
+    EXPECT_EQ(store.replace("done", key, kT0 + 2, kT0 + 2), ReplaceResult::already_signed);
+    EXPECT_EQ(store.replace("open", key, kT0 + 2, kT0 + 2), ReplaceResult::replaced);
+  }
+  Store reopened(dir);
+  EXPECT_EQ(reopened.find("open", key, kT0 + 3)->status, "replaced");
+  EXPECT_EQ(reopened.sign("open-token", {kPng, "別人", kT0 + 3, {}}, kT0 + 3), SignResult::not_pending);
+  fs::remove_all(dir);
 }
 
 TEST_F(StoreTest, RequestsAndSignaturesAreGoneNinetyDaysAfterCreation) {

@@ -3,7 +3,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { CaseEditor } from '../../../casework/editor/CaseEditor';
 import { renderInFolder } from '../../../casework/testing';
 import { newCaseRecord } from '../../../core/builders';
-import type { CaseRecord } from '../../../core/records';
+import type { CaseRecord, SignRequestStatus } from '../../../core/records';
+import { CaseRepository } from '../../../core/repository';
+import { pngBytes } from '../../../e2e/fixtures/images.mjs';
+import {
+  type SigningService,
+  startSigningService,
+} from '../../../e2e/fixtures/signing-service.mjs';
 import type { WatchedStorage } from '../../../state/testing';
 import { newQuote, newQuoteItem } from '../../new-quote';
 import { builtInQuoteDefaults, consentTerms, type Quote } from '../../quote';
@@ -42,10 +48,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function openQuotes(prepare?: (storage: WatchedStorage) => Promise<void>) {
+async function openQuotes(
+  prepare?: (storage: WatchedStorage) => Promise<void>,
+  caseQuotes: Quote[] = quotes,
+) {
   window.history.replaceState(null, '', '/?tab=報價');
   return renderInFolder(<CaseEditor caseId={caseId} onBack={() => {}} />, {
-    cases: [{ title: '王宅', quotes, quotedAmount: 21_000, attachments: [earlier] }],
+    cases: [{ title: '王宅', quotes: caseQuotes, quotedAmount: 21_000, attachments: [earlier] }],
     prepare,
   });
 }
@@ -138,5 +147,128 @@ describe('signing in person from the quotes tab', () => {
     const stored = await storedCase(storage);
     expect(stored.quotes?.[0]?.status).toBe('draft');
     expect(stored.attachments).toEqual([earlier]);
+  });
+});
+
+describe('signing in person while a LINE link is open', () => {
+  const apiKey = 'test-key-of-the-folder';
+  const q1 = `${caseId}-Q1`;
+  let service: SigningService;
+  beforeEach(async () => {
+    service = await startSigningService({ apiKey });
+  });
+  afterEach(() => service.close());
+
+  const linked = (status: SignRequestStatus = 'pending'): Quote[] => [
+    {
+      ...(quotes[0] as Quote),
+      status: 'sent',
+      signRequest: {
+        id: 'req-7',
+        url: 'https://sign.example.test/s/req-7',
+        expiresAt: '2026-09-24T02:00:00.000Z',
+        status,
+        createdAt: '2026-09-10T03:00:00.000Z',
+      },
+    },
+    quotes[1] as Quote,
+  ];
+  const withSigning = async (storage: WatchedStorage) => {
+    const repo = new CaseRepository(storage);
+    const settings = await repo.loadSettings();
+    if (!settings) throw new Error('the folder has no settings');
+    await repo.saveSettings({ ...settings, signing: { serviceUrl: service.url, apiKey } });
+  };
+  const closingCalls = () => service.requests.filter((r) => r.path.endsWith('/signed-in-person'));
+
+  test.each<{
+    what: string;
+    signing: boolean;
+    service: (service: SigningService) => void;
+    notice: string | null;
+    closed: boolean;
+  }>([
+    {
+      what: 'the service closes the link',
+      signing: true,
+      service: (s) => s.signRequests.set('req-7', { status: 'pending', payload: '' }),
+      notice: null,
+      closed: true,
+    },
+    {
+      what: 'the customer had signed online too',
+      signing: true,
+      service: (s) => s.signRequests.set('req-7', { status: 'signed', payload: '' }),
+      notice: `${q1} 的客戶也已用 LINE 連結線上簽署；案件保留當面簽名，線上簽名不會存入。`,
+      closed: false,
+    },
+    {
+      what: 'the service cannot be reached',
+      signing: true,
+      service: (s) => s.replyOnce((req) => req.socket.destroy()),
+      notice: `${q1} 已簽認，但舊的 LINE 簽署連結未能關閉：無法連線到簽署服務（fetch failed）。客戶若打開舊連結仍可簽署，程式不會再抓回該簽名。`,
+      closed: false,
+    },
+    {
+      what: 'online signing is not set up',
+      signing: false,
+      service: () => {},
+      notice: null,
+      closed: false,
+    },
+  ])('$what: the in-person signature is stored and the link marked replaced', async (row) => {
+    row.service(service);
+    const { storage } = await openQuotes(row.signing ? withSigning : undefined, linked());
+    await signQ1('王美麗');
+
+    expect(await notices().findByText(`${q1} 已簽認並存檔`)).toBeInTheDocument();
+    if (row.notice) expect(await notices().findByText(row.notice)).toBeInTheDocument();
+    if (row.closed) {
+      await waitFor(() => expect(service.signRequests.get('req-7')?.status).toBe('replaced'));
+    }
+    const stored = (await storedCase(storage)).quotes?.[0];
+    expect(stored?.status).toBe('accepted');
+    expect(stored?.signature?.method).toBe('in-person');
+    expect(stored?.signRequest?.status).toBe('replaced');
+    // Told once, with the folder's key, when the signing happened.
+    expect(closingCalls()).toHaveLength(row.signing ? 1 : 0);
+    for (const call of closingCalls()) {
+      expect(call).toMatchObject({ method: 'POST', path: '/v1/requests/req-7/signed-in-person' });
+      expect(call.headers.authorization).toBe(`Bearer ${apiKey}`);
+      expect(JSON.parse(call.body)).toEqual({ signedAt: stored?.signature?.signedAt });
+    }
+    expect(within(quoteRow(1)).queryByRole('button', { name: '檢查簽署狀態' })).toBeNull();
+  });
+
+  test('a check answered after the signing in person brings no online signature over it', async () => {
+    let answer = () => {};
+    service.replyOnce((_req, _res, { send }) => {
+      answer = () =>
+        send(200, {
+          status: 'signed',
+          signature: {
+            imageDataUrl: `data:image/png;base64,${pngBytes(30, 12).toString('base64')}`,
+            signerName: '王小姐',
+            signedAt: '2026-09-12T06:30:00.000Z',
+            acceptedTerms: [...consentTerms],
+          },
+        });
+    });
+    service.signRequests.set('req-7', { status: 'pending', payload: '' });
+    const { storage } = await openQuotes(withSigning, linked());
+    fireEvent.click(within(quoteRow(1)).getByRole('button', { name: '檢查簽署狀態' }));
+    await waitFor(() => expect(service.requests.some((r) => r.method === 'GET')).toBe(true));
+    await signQ1('王美麗');
+    expect(await notices().findByText(`${q1} 已簽認並存檔`)).toBeInTheDocument();
+
+    answer();
+    expect(await notices().findByText('已改為當面簽名')).toBeInTheDocument();
+    const stored = await storedCase(storage);
+    expect(stored.quotes?.[0]?.signature).toMatchObject({
+      method: 'in-person',
+      signerName: '王美麗',
+    });
+    expect(stored.attachments.map((a) => a.note)).toEqual([earlier.note, `${q1} 簽名`]);
+    expect(await storage.listFiles(inCase('attachments'))).toEqual([`${q1}_簽名_王美麗.png`]);
   });
 });

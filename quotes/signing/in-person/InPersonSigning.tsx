@@ -1,8 +1,9 @@
 import { useRef } from 'react';
 import type { CaseTabProps } from '../../../casework/editor/tab-props';
-import { nowStamp } from '../../../core/records';
+import { caseQuotes, nowStamp } from '../../../core/records';
 import { useStore } from '../../../state/AppProvider';
 import { consentTerms, type Quote } from '../../quote';
+import { closeLinkSignedInPerson } from '../online/signed-in-person';
 import { signatureFileName, signedCaseFields } from '../store-signature';
 import { type CanvasToPng, InPersonSigningDialog } from './InPersonSigningDialog';
 
@@ -26,7 +27,7 @@ export function InPersonSigning({
   onClose,
   toPng,
 }: InPersonSigningProps) {
-  const { notify } = useStore();
+  const { notify, settings } = useStore();
   const latest = useRef(draft);
   latest.current = draft;
 
@@ -52,9 +53,18 @@ export function InPersonSigning({
       acceptedTerms: [...consentTerms],
     };
     const picture = { relativePath, size: png.length };
+    // The working copy's quote: its link is the one to close.
+    const current = caseQuotes(latest.current).find((q) => q.id === signed.id) ?? signed;
     // A save that fails has been reported by the app state; the picture stays unlisted.
-    if (await storeNow(signedCaseFields(latest.current, signed, details, picture, now))) {
-      notify(`${signed.number} 已簽認並存檔`);
+    if (!(await storeNow(signedCaseFields(latest.current, current, details, picture, now)))) return;
+    notify(`${signed.number} 已簽認並存檔`);
+    const request = current.signRequest;
+    const signing = settings?.signing;
+    // Not awaited: the dialog closes on the stored signature, whatever the service does.
+    if (signing && request?.status === 'pending') {
+      void closeLinkSignedInPerson(signing, signed.number, request.id, now).then((notice) => {
+        if (notice) notify(notice.text, notice.kind, { lasting: true });
+      });
     }
   };
 

@@ -225,6 +225,7 @@ describe('checking a link', () => {
     ['pending', 'pending', '客戶尚未簽署', true],
     ['expired', 'expired', '簽署連結已過期，請重新產生', false],
     ['revoked', 'revoked', '簽署連結已撤銷', false],
+    ['closed by a signing in person elsewhere', 'replaced', '已改為當面簽名', false],
     ['an unknown status', 'archived', 'archived', false],
     ['signed without a signature', 'signed', 'signed', false],
   ])('%s: the status is stored and told', async (_, status, message, stillPending) => {

@@ -80,6 +80,7 @@ const statusNotices: Record<string, string> = {
   pending: '客戶尚未簽署',
   expired: '簽署連結已過期，請重新產生',
   revoked: '簽署連結已撤銷',
+  replaced: '已改為當面簽名',
 };
 
 export function statusNotice(status: string): string {
@@ -88,6 +89,25 @@ export function statusNotice(status: string): string {
 
 export function signedNotice(quoteNumber: string, signedAt: string): string {
   return `${quoteNumber} 客戶已於 ${new Date(signedAt).toLocaleString('zh-TW')} 線上簽署`;
+}
+
+// A signed quote, or one whose link gave way to signing in person: the service has nothing left
+// that may change it.
+export function isSettled(quote: Pick<Quote, 'status' | 'signRequest'>): boolean {
+  return quote.status === 'accepted' || quote.signRequest?.status === 'replaced';
+}
+
+// Our own service's operation beside the three of the protocol: the quote was signed in person,
+// so the old link closes and tells the customer so.
+export const signedInPersonPath = (requestId: string) =>
+  `/v1/requests/${requestId}/signed-in-person`;
+
+export function alsoSignedOnlineNotice(quoteNumber: string): string {
+  return `${quoteNumber} 的客戶也已用 LINE 連結線上簽署；案件保留當面簽名，線上簽名不會存入。`;
+}
+
+export function linkNotClosedNotice(quoteNumber: string, reason: string): string {
+  return `${quoteNumber} 已簽認，但舊的 LINE 簽署連結未能關閉：${reason || '無法連線到簽署服務'}。客戶若打開舊連結仍可簽署，程式不會再抓回該簽名。`;
 }
 
 // The case's quotes with one replaced, for an immediate save.

@@ -5,9 +5,16 @@ import { consentTerms, type Quote, quoteDefaultsOf } from '../../quote';
 
 export type SigningMethod = 'GET' | 'POST' | 'DELETE';
 
-// A refusal or a broken reply of the service; its message is meant for the user.
+// A refusal or a broken reply of the service; its message is meant for the user, its code (the
+// reply's `error`, empty when none) for the caller that must tell refusals apart.
 export class SigningServiceError extends Error {
   override name = 'SigningServiceError';
+  constructor(
+    message: string,
+    readonly code = '',
+  ) {
+    super(message);
+  }
 }
 
 const refusals: Record<string, string> = {
@@ -88,6 +95,7 @@ export async function callSigningService(
       Object.hasOwn(refusals, code)
         ? (refusals[code] as string)
         : `簽署服務錯誤（${response.status}）`,
+      code,
     );
   }
   return reply;

@@ -8,6 +8,7 @@ import type { Quote } from '../../quote';
 import type { QuoteAction } from '../../quote-actions';
 import { signatureFileName, signedCaseFields } from '../store-signature';
 import {
+  isSettled,
   quotesWith,
   readStatusReply,
   signedNotice,
@@ -94,11 +95,17 @@ export function useOnlineSigning({
 
   function check(quote: Quote) {
     const request = quote.signRequest;
-    if (!signing || !request) return;
+    if (!signing || !request || isSettled(current(quote))) return;
     void run(quote, '無法查詢簽署狀態', async () => {
       const reply = readStatusReply(
         await callSigningService(signing, `/v1/requests/${request.id}`),
       );
+      // Signed in person while the service answered: that signature stays, and the closing of the
+      // link has told the user about any second one.
+      if (isSettled(current(quote))) {
+        notify(statusNotice('replaced'));
+        return;
+      }
       if (!reply.signature) {
         if (await storeQuote(withRequestStatus(current(quote), reply.status, nowStamp()))) {
           notify(statusNotice(reply.status));
