@@ -1,5 +1,6 @@
 import { type ComponentPropsWithRef, memo, useCallback, useEffect, useId, useState } from 'react';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../ui';
+import { sameValue } from '../core/kept-edits';
+import { Button, Dialog, DialogCancelButton, Field, Select, TextArea, TextInput } from '../ui';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
 import { pickerCandidates } from './picker-search';
@@ -181,6 +182,8 @@ const QuoteLine = memo(function QuoteLine({
 
 // Works on its own copy of the quote: nothing reaches the case until "儲存報價".
 export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProps) {
+  // What the editor opened with, so that closing asks only when something would be lost.
+  const [opened] = useState(quote);
   const [working, setWorking] = useState(quote);
   const [picking, setPicking] = useState<Picking | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -232,6 +235,7 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
   if (quote.status !== 'draft') return null;
 
   const isSavable = canSaveQuote(working);
+  const changed = !sameValue(working, opened);
   const edit = (fields: Partial<Quote>) => setWorking((before) => editQuote(before, fields));
   const hasOtherRate = !taxChoices.some((choice) => choice.value === working.taxRateBasisPoints);
 
@@ -240,9 +244,10 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
       wide
       title={`${quote.number} 編輯報價`}
       onClose={onClose}
+      changed={changed}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button variant="primary" disabled={!isSavable} onClick={() => onSave(working)}>
             儲存報價
           </Button>

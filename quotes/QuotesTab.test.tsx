@@ -262,6 +262,12 @@ describe('a new quote', () => {
     type(within(line).getByLabelText(/^品項單價 /), '5000');
 
     fireEvent.click(within(box).getByRole('button', { name: '取消' }));
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(working.current).toBe(before);
     expect(screen.getByText('0 份報價')).toBeInTheDocument();
@@ -331,6 +337,12 @@ describe('a new quote', () => {
     await waitFor(() => expect(lines(reopened)).toHaveLength(1));
     expect(totalsRow(reopened, '未稅小計')).toHaveTextContent('NT$ 500');
     fireEvent.click(within(reopened).getByRole('button', { name: '取消' }));
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(await startNewQuote(`${caseId}-Q2`)).toBeInTheDocument();
   });

@@ -1,6 +1,12 @@
 export { Badge, type BadgeProps, type BadgeTone } from './Badge';
 export { Button, type ButtonProps, type ButtonVariant } from './Button';
-export { Dialog, type DialogProps } from './Dialog';
+export {
+  Dialog,
+  DialogCancelButton,
+  type DialogProps,
+  discardQuestion,
+  useDialogClose,
+} from './Dialog';
 export { EmptyState, type EmptyStateProps } from './EmptyState';
 export { Field, type FieldProps } from './Field';
 export {

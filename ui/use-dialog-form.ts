@@ -1,7 +1,7 @@
 // The working copy behind a small editing dialog: text fields bound to it, the first field
 // focused, and one save at a time that closes the dialog once stored.
 import { type ChangeEvent, useEffect, useId, useRef, useState } from 'react';
-import { mergeKeptEdits } from '../core/kept-edits';
+import { mergeKeptEdits, sameValue } from '../core/kept-edits';
 import { isStorageError } from '../core/storage/folder-storage';
 
 type Stamped = { updatedAt: string };
@@ -63,6 +63,8 @@ export function useDialogForm<T extends Stamped, F extends keyof T>({
   });
 
   const canSave = isComplete(draft) && !saving;
+  // The copy differs from what its edits started from: closing would lose something.
+  const changed = !sameValue(draft, base);
 
   async function save() {
     if (!canSave) return;
@@ -77,5 +79,17 @@ export function useDialogForm<T extends Stamped, F extends keyof T>({
     }
   }
 
-  return { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes, gone };
+  return {
+    draft,
+    setDraft,
+    bind,
+    canSave,
+    changed,
+    saving,
+    save,
+    firstFieldRef,
+    formId,
+    clashes,
+    gone,
+  };
 }

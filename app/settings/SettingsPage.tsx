@@ -13,6 +13,7 @@ import { useStore } from '../../state/AppProvider';
 import {
   Button,
   Dialog,
+  DialogCancelButton,
   Field,
   KeptEditsBar,
   Select,
@@ -593,12 +594,10 @@ function LegacyImport({ opened }: { opened: boolean }) {
           onClose={close}
           footer={
             nothingNew ? (
-              <Button onClick={close}>關閉</Button>
+              <DialogCancelButton>關閉</DialogCancelButton>
             ) : (
               <>
-                <Button disabled={progress !== null} onClick={close}>
-                  取消
-                </Button>
+                <DialogCancelButton disabled={progress !== null} />
                 <Button variant="primary" disabled={progress !== null} onClick={() => void start()}>
                   匯入
                 </Button>

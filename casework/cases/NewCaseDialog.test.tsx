@@ -255,6 +255,13 @@ describe('when the case cannot be stored', () => {
     fireEvent.click(createButton(box));
     await waitFor(() => expect(createButton(box)).toBeDisabled());
     fireEvent.click(within(box).getByRole('button', { name: '取消' }));
+    // What was typed is still on its way to the folder; dropping the dialog is asked first.
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
 
     release();

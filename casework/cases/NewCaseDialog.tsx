@@ -3,7 +3,7 @@ import { newCustomer } from '../../core/builders';
 import type { Customer } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Field, Select, TextInput } from '../../ui';
+import { Button, Dialog, DialogCancelButton, Field, Select, TextInput } from '../../ui';
 
 const newChoice = 'new';
 
@@ -27,7 +27,8 @@ export function NewCaseDialog({
   const [phone, setPhone] = useState('');
   const [title, setTitle] = useState('');
   const [address, setAddress] = useState('');
-  const [assignee, setAssignee] = useState(() => assignees[0] ?? '');
+  const [firstAssignee] = useState(() => assignees[0] ?? '');
+  const [assignee, setAssignee] = useState(firstAssignee);
   const [isBusy, setBusy] = useState(false);
 
   // The customer this dialog already stored: when the case itself then fails, pressing again
@@ -45,6 +46,13 @@ export function NewCaseDialog({
   const isNew = choice === newChoice;
   const chosen = isNew ? undefined : customers.find((customer) => customer.id === choice);
   const canCreate = isNew ? name.trim() !== '' : chosen !== undefined;
+  const changed =
+    choice !== newChoice ||
+    name !== '' ||
+    phone !== '' ||
+    title !== '' ||
+    address !== '' ||
+    assignee !== firstAssignee;
 
   useEffect(() => {
     if (isNew) nameRef.current?.focus();
@@ -86,9 +94,10 @@ export function NewCaseDialog({
     <Dialog
       title="新增案件"
       onClose={onClose}
+      changed={changed}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button variant="primary" disabled={isBusy || !canCreate} onClick={() => void create()}>
             建立案件
           </Button>

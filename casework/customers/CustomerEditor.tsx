@@ -1,7 +1,15 @@
 import { useMemo, useState } from 'react';
 import type { Customer } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Field, RebasedNote, TextArea, TextInput } from '../../ui';
+import {
+  Button,
+  Dialog,
+  DialogCancelButton,
+  Field,
+  RebasedNote,
+  TextArea,
+  TextInput,
+} from '../../ui';
 import { useDialogForm } from '../../ui/use-dialog-form';
 import { customerToSave, editableCopy, hasName } from './customer-search';
 
@@ -28,7 +36,7 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
   const [initial] = useState(() => editableCopy(customer));
   const stored = customers.find((candidate) => candidate.id === customer.id);
   const latest = useMemo(() => (stored ? editableCopy(stored) : null), [stored]);
-  const { bind, canSave, save, firstFieldRef, formId, clashes, gone } = useDialogForm<
+  const { bind, canSave, changed, save, firstFieldRef, formId, clashes, gone } = useDialogForm<
     typeof initial,
     TextField
   >({
@@ -43,9 +51,10 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
     <Dialog
       title={hasName(initial) ? '編輯客戶' : '新增客戶'}
       onClose={onClose}
+      changed={changed}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button variant="primary" type="submit" form={formId} disabled={!canSave}>
             儲存
           </Button>

@@ -229,6 +229,12 @@ describe('editing a customer', () => {
     const box = await editorFor('王小姐');
     type(field(box, '姓名'), '王美玲');
     fireEvent.click(within(box).getByRole('button', { name: button }));
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(names()).toEqual(['王小姐']);
     expect(storage.changes).toEqual([]);

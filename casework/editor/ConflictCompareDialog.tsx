@@ -3,7 +3,7 @@ import type { CaseRecord } from '../../core/records';
 import { type ConflictCopy, describeConflictCopy } from '../../core/sync-conflicts';
 import { templateFor } from '../../core/templates';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog } from '../../ui';
+import { Button, Dialog, DialogCancelButton } from '../../ui';
 import { copyDifferences } from './case-draft';
 import { caseFieldLabel } from './case-fields';
 import { shownValue } from './conflict-values';
@@ -49,7 +49,7 @@ export function ConflictCompareDialog({
       onClose={onClose}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button
             variant="primary"
             disabled={chosen.size === 0}

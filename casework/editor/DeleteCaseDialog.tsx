@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Selectable } from '../../ui';
+import { Button, Dialog, DialogCancelButton, Selectable } from '../../ui';
 
 export function DeleteCaseDialog({
   caseId,
@@ -33,9 +33,7 @@ export function DeleteCaseDialog({
       }}
       footer={
         <>
-          <Button onClick={onClose} disabled={busy}>
-            取消
-          </Button>
+          <DialogCancelButton disabled={busy} />
           <Button variant="danger" onClick={() => void confirm()} disabled={busy}>
             確定刪除
           </Button>

@@ -5,7 +5,7 @@ import { caseFilePath } from '../../platform/case-files';
 import { isDesktop } from '../../platform/host';
 import { openPath } from '../../platform/opener';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, EmptyState, Selectable, shortDate } from '../../ui';
+import { Button, Dialog, DialogCancelButton, EmptyState, Selectable, shortDate } from '../../ui';
 import { FilePicker } from './FilePicker';
 import { sizeInKb } from './file-rules';
 
@@ -49,9 +49,7 @@ function DeleteAttachmentDialog({
       }}
       footer={
         <>
-          <Button onClick={onClose} disabled={isBusy}>
-            取消
-          </Button>
+          <DialogCancelButton disabled={isBusy} />
           <Button variant="danger" onClick={() => void confirm()} disabled={isBusy}>
             確定刪除
           </Button>

@@ -1,8 +1,7 @@
-import { useEffect } from 'react';
 import { Dialog } from '../../ui';
 
-// One photo at full size. Unlike a form's dialog there is nothing here to lose, so Esc and a
-// click on the picture close it as well.
+// One photo at full size. There is nothing here to lose, so the dialog's Escape closes it at once,
+// and so does a click on the picture.
 export function PhotoViewer({
   title,
   src,
@@ -14,14 +13,6 @@ export function PhotoViewer({
   alt: string;
   onClose: () => void;
 }) {
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
-
   return (
     <Dialog title={title} onClose={onClose} wide>
       {/* biome-ignore lint/a11y/useKeyWithClickEvents: Esc closes it from the keyboard */}

@@ -1,4 +1,5 @@
 import { useId, useState } from 'react';
+import { sameValue } from '../../core/kept-edits';
 import {
   type CaseWindow,
   type CurtainType,
@@ -15,7 +16,7 @@ import {
   windowTypes,
 } from '../../core/records';
 import type { IndustryTemplate } from '../../core/templates';
-import { Button, Dialog, Field, Select, TextArea, TextInput } from '../../ui';
+import { Button, Dialog, DialogCancelButton, Field, Select, TextArea, TextInput } from '../../ui';
 import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
 import { type NumberField, numberTexts, withNumbers } from './item-rules';
 import './items.css';
@@ -38,6 +39,9 @@ const flags: ReadonlyArray<[CurtainFlag, string]> = [
 export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
   const [values, setValues] = useState(item);
   const [numbers, setNumbers] = useState(() => numberTexts(item));
+  // What the form opened with, so that closing asks only when something would be lost.
+  const [opened] = useState(() => ({ values, numbers }));
+  const changed = !sameValue(values, opened.values) || !sameValue(numbers, opened.numbers);
   const roomListId = useId();
   const curtain = template.curtainFields;
   const set = (fields: Partial<CaseWindow>) => setValues((current) => ({ ...current, ...fields }));
@@ -61,9 +65,10 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
       wide
       title={`${item.code} ${template.itemLabel}資料`}
       onClose={onClose}
+      changed={changed}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button variant="primary" onClick={() => onSave(withNumbers(values, numbers))}>
             確定
           </Button>

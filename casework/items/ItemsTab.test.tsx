@@ -155,7 +155,14 @@ describe('ItemsTab with the curtain template', () => {
     const working = showTab(curtainTemplate);
     const box = await addItem('窗戶', 'W01 窗戶資料');
     type(field(box, '寬 (cm)'), '150');
-    await press(box, '取消');
+    fireEvent.click(within(box).getByRole('button', { name: '取消' }));
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(screen.getByText('尚未登錄窗戶。丈量後在這裡逐一登錄。')).toBeInTheDocument();
     expect(working.current.windows).toEqual([]);
     expect(working.current.windowOrderItems).toEqual([]);

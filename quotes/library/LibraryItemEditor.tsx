@@ -1,7 +1,16 @@
 import { useEffect, useMemo, useState } from 'react';
 import { type OrderLibraryItem, orderItemTypeLabels, orderItemTypes } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, Field, RebasedNote, Select, TextArea, TextInput } from '../../ui';
+import {
+  Button,
+  Dialog,
+  DialogCancelButton,
+  Field,
+  RebasedNote,
+  Select,
+  TextArea,
+  TextInput,
+} from '../../ui';
 import { useDialogForm } from '../../ui/use-dialog-form';
 import {
   editableLibraryCopy,
@@ -51,14 +60,25 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
   const { upsertOrderLibraryItem, orderLibrary } = useStore();
   const stored = orderLibrary.find((candidate) => candidate.id === item.id);
   const latest = useMemo(() => (stored ? editableLibraryCopy(stored) : null), [stored]);
-  const { draft, setDraft, bind, canSave, saving, save, firstFieldRef, formId, clashes, gone } =
-    useDialogForm<ReturnType<typeof editableLibraryCopy>, TextField>({
-      initial: () => editableLibraryCopy(item),
-      latest,
-      isComplete: hasProductName,
-      store: (copy) => upsertOrderLibraryItem(libraryItemToSave(copy)),
-      onClose,
-    });
+  const {
+    draft,
+    setDraft,
+    bind,
+    canSave,
+    changed,
+    saving,
+    save,
+    firstFieldRef,
+    formId,
+    clashes,
+    gone,
+  } = useDialogForm<ReturnType<typeof editableLibraryCopy>, TextField>({
+    initial: () => editableLibraryCopy(item),
+    latest,
+    isComplete: hasProductName,
+    store: (copy) => upsertOrderLibraryItem(libraryItemToSave(copy)),
+    onClose,
+  });
   // The typed text, so that "1." or "-" on the way to a number is not rewritten under the caret.
   const [price, setPrice] = useState(() => priceText(item));
   // A price the other computer changed arrives with its version; the text follows it.
@@ -71,9 +91,10 @@ export function LibraryItemEditor({ item, onClose }: LibraryItemEditorProps) {
       title={editorTitle(item)}
       wide
       onClose={onClose}
+      changed={changed}
       footer={
         <>
-          <Button onClick={onClose}>取消</Button>
+          <DialogCancelButton />
           <Button variant="primary" type="submit" form={formId} disabled={!canSave}>
             {saving ? '儲存中…' : '儲存'}
           </Button>

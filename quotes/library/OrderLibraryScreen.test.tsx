@@ -459,6 +459,12 @@ describe('the editor', () => {
     const box = await dialog('編輯下單品項');
     type(within(box).getByLabelText('品項名稱'), '改過的名稱');
     fireEvent.click(within(box).getByRole('button', { name: button }));
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     await closed();
     expect(storage.changes).toEqual([]);
     fireEvent.click(screen.getByRole('button', { name: '編輯' }));

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { newCaseRecord } from '../../../core/builders';
 import { newQuote, newQuoteItem } from '../../new-quote';
@@ -162,10 +162,17 @@ describe('the in-person signing dialog', () => {
       'a click beside the dialog',
       () => fireEvent.pointerDown(screen.getByRole('dialog').parentElement as HTMLElement),
     ],
-  ])('%s closes without storing', (_, close) => {
+  ])('%s asks first, then closes without storing', (_, close) => {
     const { onClose, onConfirm } = open();
     fillIn();
     close();
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(
+      within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
+        'button',
+        { name: '放棄' },
+      ),
+    );
     expect(onClose).toHaveBeenCalled();
     expect(onConfirm).not.toHaveBeenCalled();
   });

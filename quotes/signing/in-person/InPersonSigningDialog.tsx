@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { Button, Dialog, Field, TextInput } from '../../../ui';
+import { Button, Dialog, DialogCancelButton, Field, TextInput } from '../../../ui';
 import { consentTerms, type Quote } from '../../quote';
 import { formatMoney } from '../../totals';
 import { SignaturePad } from './SignaturePad';
@@ -39,6 +39,9 @@ export function InPersonSigningDialog({
   const [isBusy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const canConfirm = !isBusy && isSigned && signerName.trim() !== '' && ticked.every(Boolean);
+  // A typed name, a ticked term or a stroke on the pad: the customer's work, not to be lost to a
+  // stray tap.
+  const changed = signerName !== '' || ticked.some(Boolean) || isSigned;
 
   // Closing halfway through storing would leave the picture written and the case unsaved.
   const close = () => {
@@ -70,11 +73,10 @@ export function InPersonSigningDialog({
       title={`${quote.number} 當面簽名`}
       wide
       onClose={close}
+      changed={changed}
       footer={
         <>
-          <Button onClick={close} disabled={isBusy}>
-            取消
-          </Button>
+          <DialogCancelButton disabled={isBusy} />
           <Button variant="primary" disabled={!canConfirm} onClick={() => void confirm()}>
             確認簽署
           </Button>
