@@ -1,4 +1,14 @@
-import { type ComponentPropsWithRef, memo, useCallback, useEffect, useId, useState } from 'react';
+import {
+  type ComponentPropsWithRef,
+  memo,
+  useCallback,
+  useEffect,
+  useId,
+  useRef,
+  useState,
+} from 'react';
+import { placesOf } from '../core/reinsert';
+import { useUndoOffers } from '../state/use-undo-offers';
 import { Button, Dialog, Field, Select, TextArea, TextInput } from '../ui';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
@@ -17,6 +27,7 @@ import {
   pricePlaceholder,
   priceText,
   removeLine,
+  restoreLines,
 } from './quote-lines';
 import { formatMoney } from './totals';
 import './quotes.css';
@@ -182,6 +193,7 @@ const QuoteLine = memo(function QuoteLine({
 // Works on its own copy of the quote: nothing reaches the case until "儲存報價".
 export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProps) {
   const [working, setWorking] = useState(quote);
+  const offerUndo = useUndoOffers();
   const [picking, setPicking] = useState<Picking | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   const discountId = useId();
@@ -206,9 +218,19 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
       setWorking((before) => editLine(before, lineId, fields)),
     [],
   );
+  // At once, with 復原 in the notice: the lines are only this dialog's copy until it is saved.
+  const latest = useRef(working);
+  latest.current = working;
   const removeOne = useCallback(
-    (lineId: string) => setWorking((before) => removeLine(before, lineId)),
-    [],
+    (lineId: string) => {
+      const places = placesOf(latest.current.items, (item) => item.id === lineId);
+      const name = places[0]?.value.name;
+      setWorking((before) => removeLine(before, lineId));
+      offerUndo(`已刪除品項${name ? `「${name}」` : ''}`, () =>
+        setWorking((before) => restoreLines(before, places)),
+      );
+    },
+    [offerUndo],
   );
   const openPicker = useCallback((lineId: string | null) => {
     setRefusal(null);
