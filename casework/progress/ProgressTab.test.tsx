@@ -256,9 +256,9 @@ describe('generic order lines', () => {
     for (let i = 0; i < 3; i++)
       fireEvent.click(screen.getByRole('button', { name: '＋ 新增下單項目' }));
     const rows = () => lines().getAllByRole('row').slice(1);
-    rows().forEach((row, i) =>
-      fireEvent.change(within(row).getByLabelText('項目'), { target: { value: `料${i + 1}` } }),
-    );
+    for (const [i, row] of rows().entries()) {
+      fireEvent.change(within(row).getByLabelText('項目'), { target: { value: `料${i + 1}` } });
+    }
     fireEvent.click(within(rows()[1] as HTMLElement).getByRole('button', { name: '刪除' }));
     const notices = within(screen.getByRole('list', { name: 'notices' }));
     const notice = await notices.findByText('已刪除下單項目「料2」');
