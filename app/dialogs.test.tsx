@@ -10,19 +10,16 @@ import { NewCaseDialog } from '../casework/cases/NewCaseDialog';
 import { CustomerEditor } from '../casework/customers/CustomerEditor';
 import { ConflictCompareDialog } from '../casework/editor/ConflictCompareDialog';
 import { DeleteCaseDialog } from '../casework/editor/DeleteCaseDialog';
-import { AttachmentsSection } from '../casework/files/AttachmentsSection';
 import { PhotoViewer } from '../casework/files/PhotoViewer';
 import { ItemForm } from '../casework/items/ItemForm';
-import { renderInFolder, testRoot } from '../casework/testing';
+import { renderInFolder } from '../casework/testing';
 import { newCaseRecord, newCaseWindow, newCustomer } from '../core/builders';
-import { CaseRepository } from '../core/repository';
-import { MemoryStorage } from '../core/storage/memory-storage';
 import { curtainTemplate } from '../core/templates';
 import { LibraryItemEditor } from '../quotes/library/LibraryItemEditor';
 import { newLibraryItem } from '../quotes/library/library-rules';
 import { QuoteEditor } from '../quotes/QuoteEditor';
 import { InPersonSigningDialog } from '../quotes/signing/in-person/InPersonSigningDialog';
-import { earlierAttachment, testQuote } from '../quotes/testing';
+import { testQuote } from '../quotes/testing';
 import { hasUnsavedEdits } from '../state/unsaved-edits';
 import { discardQuestion } from '../ui';
 import { SettingsPage } from './settings/SettingsPage';
@@ -73,8 +70,8 @@ const entries: Entry[] = [
   {
     file: 'quotes/QuoteEditor.tsx',
     dialog: 'VSC-20260910-0001-Q1 編輯報價',
-    open: async () =>
-      render(
+    open: () =>
+      renderInFolder(
         <Closable>
           {(close) => (
             <QuoteEditor
@@ -246,25 +243,6 @@ const entries: Entry[] = [
         </Closable>,
       ),
     cancel: null,
-  },
-  {
-    file: 'casework/files/AttachmentsSection.tsx',
-    dialog: '刪除附件',
-    open: async () => {
-      await renderInFolder(
-        <AttachmentsSection
-          attachments={[earlierAttachment]}
-          folder="VSC-20260910-0001_王小姐"
-          repo={new CaseRepository(new MemoryStorage())}
-          root={testRoot}
-          isBusy={false}
-          onAdd={nothing}
-          onRemove={async () => {}}
-        />,
-      );
-      fireEvent.click(screen.getByRole('button', { name: '刪除' }));
-    },
-    cancel: '取消',
   },
   {
     file: 'app/settings/SettingsPage.tsx',

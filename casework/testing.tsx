@@ -17,6 +17,11 @@ function WhenOpen({ children }: { children: ReactNode }) {
         {toasts.map((toast) => (
           <li key={toast.id} data-kind={toast.kind}>
             {toast.text}
+            {toast.undo && (
+              <button type="button" onClick={toast.undo}>
+                復原
+              </button>
+            )}
           </li>
         ))}
       </ul>

@@ -1,5 +1,15 @@
-import { type ComponentPropsWithRef, memo, useCallback, useEffect, useId, useState } from 'react';
+import {
+  type ComponentPropsWithRef,
+  memo,
+  useCallback,
+  useEffect,
+  useId,
+  useRef,
+  useState,
+} from 'react';
 import { sameValue } from '../core/kept-edits';
+import { placesOf } from '../core/reinsert';
+import { useUndoOffers } from '../state/use-undo-offers';
 import { Button, Dialog, DialogCancelButton, Field, Select, TextArea, TextInput } from '../ui';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
@@ -18,6 +28,7 @@ import {
   pricePlaceholder,
   priceText,
   removeLine,
+  restoreLines,
 } from './quote-lines';
 import { formatMoney } from './totals';
 import './quotes.css';
@@ -185,6 +196,7 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
   // What the editor opened with, so that closing asks only when something would be lost.
   const [opened] = useState(quote);
   const [working, setWorking] = useState(quote);
+  const offerUndo = useUndoOffers();
   const [picking, setPicking] = useState<Picking | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   const discountId = useId();
@@ -209,9 +221,19 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
       setWorking((before) => editLine(before, lineId, fields)),
     [],
   );
+  // At once, with 復原 in the notice: the lines are only this dialog's copy until it is saved.
+  const latest = useRef(working);
+  latest.current = working;
   const removeOne = useCallback(
-    (lineId: string) => setWorking((before) => removeLine(before, lineId)),
-    [],
+    (lineId: string) => {
+      const places = placesOf(latest.current.items, (item) => item.id === lineId);
+      const name = places[0]?.value.name;
+      setWorking((before) => removeLine(before, lineId));
+      offerUndo(`已刪除品項${name ? `「${name}」` : ''}`, () =>
+        setWorking((before) => restoreLines(before, places)),
+      );
+    },
+    [offerUndo],
   );
   const openPicker = useCallback((lineId: string | null) => {
     setRefusal(null);

@@ -9,8 +9,8 @@ import { catalogueRows } from '../core/catalogue-data';
 import type { CaseRecord } from '../core/records';
 import { CaseRepository } from '../core/repository';
 import { templateFor } from '../core/templates';
-import { useStore } from '../state/AppProvider';
-import type { WatchedStorage } from '../state/testing';
+import { AppProvider, useStore } from '../state/AppProvider';
+import { testWorld, type WatchedStorage } from '../state/testing';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
 import { QuoteEditor } from './QuoteEditor';
@@ -328,7 +328,7 @@ describe('a new quote', () => {
     ]);
     expect(working.current?.quotedAmount).toBe(2800);
 
-    // Deleting a line takes it out at once; the next quote gets the next number.
+    // Deleting a line takes it out at once, with a way back; the next quote gets the next number.
     fireEvent.click(within(rowOf(`${caseId}-Q1`)).getByRole('button', { name: '編輯' }));
     const reopened = await editor();
     fireEvent.click(
@@ -336,6 +336,19 @@ describe('a new quote', () => {
     );
     await waitFor(() => expect(lines(reopened)).toHaveLength(1));
     expect(totalsRow(reopened, '未稅小計')).toHaveTextContent('NT$ 500');
+    // 復原 puts it back in its place, totals and all.
+    const notices = within(screen.getByRole('list', { name: 'notices' }));
+    const notice = await notices.findByText('已刪除品項「W01 客廳 一般窗」');
+    fireEvent.click(within(notice).getByRole('button', { name: '復原' }));
+    await waitFor(() => expect(lines(reopened)).toHaveLength(2));
+    expect(within(lines(reopened)[0] as HTMLElement).getByLabelText(/^品項名稱 /)).toHaveValue(
+      'W01 客廳 一般窗',
+    );
+    expect(totalsRow(reopened, '未稅小計')).toHaveTextContent('NT$ 3,000');
+    fireEvent.click(
+      within(lines(reopened)[0] as HTMLElement).getByRole('button', { name: '刪除此品項' }),
+    );
+    await waitFor(() => expect(lines(reopened)).toHaveLength(1));
     fireEvent.click(within(reopened).getByRole('button', { name: '取消' }));
     fireEvent.click(
       within(screen.getByRole('alertdialog', { name: '要放棄尚未儲存的變更嗎？' })).getByRole(
@@ -457,7 +470,9 @@ describe('the picker on its own', () => {
 describe('the quote editor', () => {
   test.each<QuoteStatus>(['sent', 'accepted', 'void'])('does not open on a %s quote', (status) => {
     render(
-      <QuoteEditor quote={quote(1, { status })} library={[]} onSave={vi.fn()} onClose={vi.fn()} />,
+      <AppProvider environment={() => testWorld().env}>
+        <QuoteEditor quote={quote(1, { status })} library={[]} onSave={vi.fn()} onClose={vi.fn()} />
+      </AppProvider>,
     );
     expect(screen.queryByRole('dialog')).toBeNull();
   });

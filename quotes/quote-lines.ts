@@ -1,6 +1,7 @@
 // Editing a draft quote's lines: the check that blocks saving, pricing a line from the order
 // library, and the number fields as the editor shows and reads them.
 import { nowStamp } from '../core/records';
+import { type Placed, reinsert } from '../core/reinsert';
 import { newQuoteItem } from './new-quote';
 import type { OrderLibraryItem } from './order-library';
 import type { Quote, QuoteItem } from './quote';
@@ -71,6 +72,11 @@ export function editLine(
 
 export function removeLine(quote: Quote, lineId: string, now?: string): Quote {
   return editQuote(quote, { items: quote.items.filter((item) => item.id !== lineId) }, now);
+}
+
+// Puts a removed line back where it was, for undoing its removal.
+export function restoreLines(quote: Quote, places: Placed<QuoteItem>[], now?: string): Quote {
+  return editQuote(quote, { items: reinsert(quote.items, places) }, now);
 }
 
 export function appendLine(quote: Quote, now?: string): Quote {

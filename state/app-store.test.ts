@@ -393,6 +393,29 @@ describe('notices', () => {
     vi.advanceTimersByTime(1);
     expect(texts(store)).toEqual([]);
   });
+
+  test('an undo offer runs once, leaves after 8 s or when taken back, and says when it fails', async () => {
+    vi.useFakeTimers();
+    const { store } = await started(testWorld());
+    const undo = vi.fn();
+    store.actions.offerUndo('已刪除 W01', undo);
+    const withdraw = store.actions.offerUndo('已刪除 W02', vi.fn());
+    store.actions.offerUndo('已刪除 W03', () => Promise.reject(new Error('磁碟已滿')));
+    withdraw();
+    expect(texts(store)).toEqual(['info: 已刪除 W01', 'info: 已刪除 W03']);
+    const [first, third] = store.getSnapshot().toasts;
+    first?.undo?.();
+    first?.undo?.();
+    third?.undo?.();
+    await vi.waitFor(() => expect(texts(store)).toEqual(['error: 無法復原：磁碟已滿']));
+    expect(undo).toHaveBeenCalledTimes(1);
+
+    store.actions.offerUndo('已刪除 W04', vi.fn());
+    vi.advanceTimersByTime(7999);
+    expect(texts(store)).toContain('info: 已刪除 W04');
+    vi.advanceTimersByTime(1);
+    expect(texts(store)).not.toContain('info: 已刪除 W04');
+  });
 });
 
 describe('setting up', () => {

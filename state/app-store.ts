@@ -38,7 +38,14 @@ export const missingFolderMessage = missingFolderAdvice;
 
 export type ToastKind = 'info' | 'error';
 // A lasting notice is about something that was not saved: it stays until the user closes it.
-export type Toast = { id: number; kind: ToastKind; text: string; lasting?: true };
+// An undo notice carries the button that takes the deletion back.
+export type Toast = {
+  id: number;
+  kind: ToastKind;
+  text: string;
+  lasting?: true;
+  undo?: () => void;
+};
 
 export type SetupInput = {
   companyName: string;
@@ -84,6 +91,9 @@ export type BrokenDocument = { root: string; file: string; message: string };
 export type AppActions = {
   notify(text: string, kind?: ToastKind, options?: { lasting?: boolean }): void;
   dismiss(id: number): void;
+  // Shows `text` with "復原" for a few seconds; the button runs `undo` once. Returns the function
+  // that takes the offer back (when what it would restore is no longer on screen).
+  offerUndo(text: string, undo: () => unknown): () => void;
   chooseRoot(): Promise<void>;
   openRoot(root: string): Promise<void>;
   closeRoot(): void;
@@ -130,6 +140,8 @@ export type AppEnvironment = {
 };
 
 const noticeLifetime: Record<ToastKind, number> = { info: 3000, error: 6000 };
+// Long enough to notice a mistake, read the notice and reach its button.
+export const undoLifetime = 8000;
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
@@ -233,6 +245,7 @@ export class AppStore {
         this.notify(text, kind, options);
       },
       dismiss: (id) => this.dismiss(id),
+      offerUndo: (text, undo) => this.offerUndo(text, undo),
       chooseRoot: () => this.chooseRoot(),
       // Retrying a folder that was away or broken: it was set up before.
       openRoot: (root) =>
@@ -357,6 +370,27 @@ export class AppStore {
       setTimeout(() => this.dismiss(toast.id), noticeLifetime[kind] ?? noticeLifetime.info);
     }
     return toast.id;
+  }
+
+  private offerUndo(text: string, undo: () => unknown): () => void {
+    const toast: Toast = { id: ++this.lastToastId, kind: 'info', text };
+    const withdraw = () => this.dismiss(toast.id);
+    let used = false;
+    // A double click lands twice before the notice is gone: the second does nothing.
+    toast.undo = () => {
+      if (used) return;
+      used = true;
+      withdraw();
+      Promise.resolve()
+        .then(undo)
+        .catch((error) => {
+          const reason = messageOf(error);
+          this.notify(reason ? `無法復原：${reason}` : '無法復原', 'error');
+        });
+    };
+    this.set({ toasts: [...this.state.toasts, toast] });
+    setTimeout(withdraw, undoLifetime);
+    return withdraw;
   }
 
   private dismiss(id: number): void {

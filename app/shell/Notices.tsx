@@ -9,9 +9,16 @@ export function Notices() {
       {toasts.map((toast) => (
         <div
           key={toast.id}
-          className={`notice notice--${toast.kind}${toast.lasting ? ' notice--lasting' : ''}`}
+          className={`notice notice--${toast.kind}${
+            toast.lasting || toast.undo ? ' notice--lasting' : ''
+          }`}
         >
           {toast.text}
+          {toast.undo && (
+            <button type="button" className="notice__undo" onClick={toast.undo}>
+              復原
+            </button>
+          )}
           {toast.lasting && (
             // The × is drawn by the stylesheet, so the notice's text is its message alone.
             <button

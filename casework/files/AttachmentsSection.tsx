@@ -1,11 +1,11 @@
-import { useId, useState } from 'react';
+import { useId } from 'react';
 import type { CaseAttachment } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
 import { caseFilePath } from '../../platform/case-files';
 import { isDesktop } from '../../platform/host';
 import { openPath } from '../../platform/opener';
 import { useStore } from '../../state/AppProvider';
-import { Button, Dialog, DialogCancelButton, EmptyState, Selectable, shortDate } from '../../ui';
+import { Button, EmptyState, Selectable, shortDate } from '../../ui';
 import { FilePicker } from './FilePicker';
 import { sizeInKb } from './file-rules';
 
@@ -23,70 +23,29 @@ function download(bytes: Uint8Array, fileName: string, type: string) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-function DeleteAttachmentDialog({
-  attachment,
-  onClose,
-  onConfirm,
-}: {
-  attachment: CaseAttachment;
-  onClose: () => void;
-  onConfirm: () => Promise<unknown>;
-}) {
-  const [isBusy, setBusy] = useState(false);
-  const confirm = async () => {
-    setBusy(true);
-    try {
-      await onConfirm();
-    } finally {
-      onClose();
-    }
-  };
-  return (
-    <Dialog
-      title="刪除附件"
-      onClose={() => {
-        if (!isBusy) onClose();
-      }}
-      footer={
-        <>
-          <DialogCancelButton disabled={isBusy} />
-          <Button variant="danger" onClick={() => void confirm()} disabled={isBusy}>
-            確定刪除
-          </Button>
-        </>
-      }
-    >
-      <p className="files__delete-text">
-        確定刪除附件「{attachment.fileName}」？檔案{' '}
-        <Selectable as="code" breakAnywhere className="files__path">
-          {attachment.relativePath}
-        </Selectable>{' '}
-        會從案件資料夾移除，此動作無法復原。
-      </p>
-    </Dialog>
-  );
-}
-
 export function AttachmentsSection({
   attachments,
   folder,
   repo,
   root,
   isBusy,
+  signatures,
   onAdd,
   onRemove,
 }: {
   attachments: CaseAttachment[];
+  // Signature pictures of signed quotes, by path, with the quote's number: never deleted here.
+  signatures: ReadonlyMap<string, string>;
   folder: string;
   repo: CaseRepository;
   root: string;
   isBusy: boolean;
   onAdd: (files: File[]) => void;
-  onRemove: (attachment: CaseAttachment) => Promise<unknown>;
+  // At once: the notice offers 復原.
+  onRemove: (attachment: CaseAttachment) => void;
 }) {
   const { notify } = useStore();
   const headingId = useId();
-  const [deleting, setDeleting] = useState<CaseAttachment | null>(null);
 
   const open = async (attachment: CaseAttachment) => {
     try {
@@ -132,21 +91,19 @@ export function AttachmentsSection({
                 <Button variant="ghost" onClick={() => void open(attachment)}>
                   開啟
                 </Button>
-                <Button variant="danger" disabled={isBusy} onClick={() => setDeleting(attachment)}>
-                  刪除
-                </Button>
+                {signatures.has(attachment.relativePath) ? (
+                  <small className="files__kept">
+                    {signatures.get(attachment.relativePath)} 的簽名，隨報價保存，不能刪除
+                  </small>
+                ) : (
+                  <Button variant="danger" disabled={isBusy} onClick={() => onRemove(attachment)}>
+                    刪除
+                  </Button>
+                )}
               </div>
             </li>
           ))}
         </ul>
-      )}
-
-      {deleting && (
-        <DeleteAttachmentDialog
-          attachment={deleting}
-          onClose={() => setDeleting(null)}
-          onConfirm={() => onRemove(deleting)}
-        />
       )}
     </section>
   );

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { newCaseWindow } from '../../core/builders';
-import type { CaseAttachment, CasePhoto, CaseRecord } from '../../core/records';
+import type { CaseAttachment, CasePhoto, CaseRecord, Quote } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { jpegBytes } from '../../e2e/fixtures/images.mjs';
 import type { WatchedStorage } from '../../state/testing';
@@ -31,6 +31,34 @@ const photoEntry = (id: string, relativePath: string, fields: Partial<CasePhoto>
     height: 30,
     ...fields,
   }) satisfies CasePhoto;
+
+const stamp = '2026-09-12T03:00:00.000Z';
+
+// A quote the customer signed, whose picture is at `imagePath`.
+const signedQuote = (number: string, imagePath: string): Quote => ({
+  id: `q-${number}`,
+  number,
+  title: '王宅',
+  status: 'accepted',
+  items: [],
+  discount: 0,
+  taxRateBasisPoints: 500,
+  subtotal: 0,
+  taxAmount: 0,
+  total: 0,
+  validUntil: null,
+  paymentTerms: '',
+  notes: '',
+  signature: {
+    method: 'in-person',
+    signerName: '王小姐',
+    signedAt: stamp,
+    imagePath,
+    acceptedTerms: [],
+  },
+  createdAt: stamp,
+  updatedAt: stamp,
+});
 
 const attachmentEntry = (id: string, relativePath: string, size: number, createdAt: string) =>
   ({
@@ -214,6 +242,36 @@ describe('removing a photo', () => {
     expect(await screen.findByText(/^尚無照片。選擇窗戶與類別後加入/)).toBeInTheDocument();
   });
 
+  test('復原 writes the file back under its name and lists it in its item again', async () => {
+    const { storage } = await openTab(
+      {
+        windows: [
+          item('W01', [
+            photoEntry('p0', 'photos/W01_front_0.jpg'),
+            photoEntry('p1', 'photos/W01_front_a.jpg'),
+          ]),
+        ],
+      },
+      { files: { 'photos/W01_front_0.jpg': jpeg, 'photos/W01_front_a.jpg': jpeg } },
+    );
+    const before = await storedPhotos(storage);
+    fireEvent.click(within(tiles()[1] as HTMLElement).getByRole('button', { name: '刪除' }));
+    const notice = await notices().findByText('已刪除照片「W01_front_a.jpg」');
+    await waitFor(async () => expect(await storedPhotos(storage)).toHaveLength(1));
+    fireEvent.click(within(notice).getByRole('button', { name: '復原' }));
+    await waitFor(async () => expect(await storedPhotos(storage)).toEqual(before));
+    expect(await storage.readBytes(inCase('photos/W01_front_a.jpg'))).toEqual(jpeg);
+    expect(notices().queryByRole('button', { name: '復原' })).toBeNull();
+  });
+
+  test('leaving the tab takes the offer back', async () => {
+    await withPhoto();
+    fireEvent.click(within(tiles()[0] as HTMLElement).getByRole('button', { name: '刪除' }));
+    expect(await notices().findByRole('button', { name: '復原' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: '備註' }));
+    await waitFor(() => expect(notices().queryByRole('button', { name: '復原' })).toBeNull());
+  });
+
   test('a refused save leaves the file in place for the case that still lists it', async () => {
     const { storage } = await withPhoto();
     await savedElsewhere(storage);
@@ -294,7 +352,8 @@ describe('attachments', () => {
     expect(screen.queryByText(/另一台電腦已更新/)).not.toBeInTheDocument();
   });
 
-  test('deleting asks first, then stores the case without it before removing the file', async () => {
+  test('deleting is at once, and 復原 writes the file back and lists it where it was', async () => {
+    const pdf = new Uint8Array([37, 80, 68, 70, 1, 2, 3]);
     const { storage } = await openTab(
       {
         attachments: [
@@ -302,21 +361,12 @@ describe('attachments', () => {
           attachmentEntry('a2', 'attachments/圖面.pdf', 10, '2026-09-12T03:00:00.000Z'),
         ],
       },
-      { files: { 'attachments/合約.pdf': jpeg, 'attachments/圖面.pdf': jpeg } },
+      { files: { 'attachments/合約.pdf': pdf, 'attachments/圖面.pdf': jpeg } },
     );
-    const deleteFirst = () =>
-      fireEvent.click(
-        within(attachmentRows()[0] as HTMLElement).getByRole('button', { name: '刪除' }),
-      );
-    deleteFirst();
-    const dialog = screen.getByRole('dialog', { name: '刪除附件' });
-    expect(dialog).toHaveTextContent('確定刪除附件「合約.pdf」？');
-    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
-    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
-    expect(storage.changes).toEqual([]);
-
-    deleteFirst();
-    fireEvent.click(screen.getByRole('button', { name: '確定刪除' }));
+    const before = (await storedCase(storage)).attachments;
+    fireEvent.click(
+      within(attachmentRows()[0] as HTMLElement).getByRole('button', { name: '刪除' }),
+    );
     await waitFor(() =>
       expect(storage.changes).toEqual([
         `write ${casePath}`,
@@ -324,9 +374,28 @@ describe('attachments', () => {
       ]),
     );
     expect((await storedCase(storage)).attachments.map((a) => a.id)).toEqual(['a2']);
-    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(attachmentRows()).toHaveLength(1);
-    expect(within(attachmentRows()[0] as HTMLElement).getByText('圖面.pdf')).toBeInTheDocument();
+
+    const notice = await notices().findByText('已刪除附件「合約.pdf」');
+    fireEvent.click(within(notice).getByRole('button', { name: '復原' }));
+    await waitFor(async () => expect((await storedCase(storage)).attachments).toEqual(before));
+    expect(await storage.readBytes(inCase('attachments/合約.pdf'))).toEqual(pdf);
+    expect(attachmentRows().map((row) => row.textContent)).toEqual([
+      expect.stringContaining('合約.pdf'),
+      expect.stringContaining('圖面.pdf'),
+    ]);
+  });
+
+  test('the signature picture of a signed quote cannot be deleted here, and says why', async () => {
+    const signature = attachmentEntry('a1', 'attachments/Q-001_簽名_王小姐.png', 10, stamp);
+    await openTab({
+      attachments: [signature, attachmentEntry('a2', 'attachments/圖面.pdf', 10, stamp)],
+      quotes: [signedQuote('Q-001', signature.relativePath)],
+    });
+    const [signed, plain] = attachmentRows() as HTMLElement[];
+    expect(within(signed as HTMLElement).queryByRole('button', { name: '刪除' })).toBeNull();
+    expect(signed).toHaveTextContent('Q-001 的簽名，隨報價保存，不能刪除');
+    expect(within(plain as HTMLElement).getByRole('button', { name: '刪除' })).toBeEnabled();
   });
 
   test('in a plain browser, opening one saves a copy of its bytes under its own name', async () => {

@@ -1,18 +1,24 @@
 import { useRef, useState } from 'react';
-import { type CaseRecord, nowStamp, type PhotoCategory } from '../../core/records';
+import { type CaseRecord, caseQuotes, nowStamp, type PhotoCategory } from '../../core/records';
+import { placesOf, reinsert } from '../../core/reinsert';
 import { useStore } from '../../state/AppProvider';
+import { useUndoOffers } from '../../state/use-undo-offers';
 import type { CaseTabProps } from '../editor/tab-props';
 import { AttachmentsSection } from './AttachmentsSection';
 import {
   newAttachment,
   newPhoto,
   photoFileName,
+  signaturePaths,
   withoutPhoto,
+  withPhotoRestored,
   withPhotosAdded,
 } from './file-rules';
 import { measurePhoto } from './measure-photo';
 import { PhotosSection } from './PhotosSection';
 import './files.css';
+
+const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : '';
@@ -25,6 +31,7 @@ type Progress = { done: number; total: number };
 // folder must be listed by the stored case, and a listed file must still be there.
 export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProps) {
   const { notify, root } = useStore();
+  const offerUndo = useUndoOffers();
   const [progress, setProgress] = useState<Progress | null>(null);
   const latest = useRef(draft);
   latest.current = draft;
@@ -60,11 +67,41 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
   }
 
   // The case stops listing the file before the file goes: a refused save leaves both in place.
-  // A file whose removal fails after that is only left over, and nothing shows it any more.
-  async function remove(change: Change, relativePath: string) {
+  // A file whose removal fails after that is only left over, and nothing shows it any more. Its
+  // bytes are kept for a few seconds, so that 復原 writes it back and lists it again.
+  async function remove(
+    subfolder: 'photos' | 'attachments',
+    fileName: string,
+    relativePath: string,
+    change: Change,
+    restore: (path: string) => Partial<CaseRecord> | null,
+  ) {
     setProgress({ done: 0, total: 1 });
     try {
-      if (await storeNow(change())) await repo.removeCaseFile(folder, relativePath).catch(() => {});
+      // Null for a file already gone: 復原 then lists the entry alone, as it was.
+      let bytes: Uint8Array | null = null;
+      let undoable = true;
+      try {
+        bytes = await repo.readCaseFile(folder, relativePath);
+      } catch {
+        // Too large to hold, or unreadable: there would be no way back, so ask.
+        if (!window.confirm(`「${fileName}」刪除後無法復原。確定刪除？`)) return;
+        undoable = false;
+      }
+      if (!(await storeNow(change()))) return;
+      await repo.removeCaseFile(folder, relativePath).catch(() => {});
+      const label = `已刪除${subfolder === 'photos' ? '照片' : '附件'}「${fileName}」`;
+      const undo = async () => {
+        if (!restore(relativePath)) throw new Error(`原本的${template.itemLabel}已不在案件裡`);
+        const path = bytes
+          ? await repo.writeCaseFile(folder, subfolder, baseName(relativePath), bytes)
+          : relativePath;
+        const fields = restore(path);
+        if (!fields || !(await storeNow(fields))) {
+          if (bytes) await repo.removeCaseFile(folder, path).catch(() => {});
+        }
+      };
+      if (undoable) offerUndo(label, undo);
     } finally {
       setProgress(null);
     }
@@ -116,12 +153,26 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
         template={template}
         isBusy={isBusy}
         onAdd={addPhotos}
-        onRemove={(photo) =>
+        onRemove={(photo) => {
+          const item = latest.current.windows.find((candidate) =>
+            candidate.photos.some((p) => p.id === photo.id),
+          );
+          const place = item && placesOf(item.photos, (p) => p.id === photo.id)[0];
           void remove(
-            () => ({ windows: withoutPhoto(latest.current.windows, photo.id) }),
+            'photos',
+            photo.fileName,
             photo.relativePath,
-          )
-        }
+            () => ({ windows: withoutPhoto(latest.current.windows, photo.id) }),
+            (path) => {
+              if (!item || !place) return null;
+              const windows = withPhotoRestored(latest.current.windows, item.id, {
+                ...place,
+                value: { ...place.value, relativePath: path },
+              });
+              return windows && { windows };
+            },
+          );
+        }}
       />
       <AttachmentsSection
         attachments={draft.attachments}
@@ -130,14 +181,27 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
         root={root ?? ''}
         isBusy={isBusy}
         onAdd={addAttachments}
-        onRemove={(attachment) =>
-          remove(
+        signatures={signaturePaths(caseQuotes(draft))}
+        onRemove={(attachment) => {
+          const place = placesOf(latest.current.attachments, (a) => a.id === attachment.id);
+          void remove(
+            'attachments',
+            attachment.fileName,
+            attachment.relativePath,
             () => ({
               attachments: latest.current.attachments.filter((a) => a.id !== attachment.id),
             }),
-            attachment.relativePath,
-          )
-        }
+            (path) => ({
+              attachments: reinsert(
+                latest.current.attachments,
+                place.map((p) => ({
+                  ...p,
+                  value: { ...p.value, relativePath: path },
+                })),
+              ),
+            }),
+          );
+        }}
       />
     </div>
   );

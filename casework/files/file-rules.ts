@@ -5,8 +5,10 @@ import {
   type CasePhoto,
   type CaseWindow,
   type PhotoCategory,
+  type Quote,
   randomUuid,
 } from '../../core/records';
+import { type Placed, reinsert } from '../../core/reinsert';
 import type { PixelSize } from './image-size';
 
 // What the tab knows of a picked file before its bytes are read.
@@ -62,6 +64,28 @@ export function withoutPhoto(windows: CaseWindow[], photoId: string): CaseWindow
       ? { ...item, photos: item.photos.filter((photo) => photo.id !== photoId) }
       : item,
   );
+}
+
+// Puts a removed photo back into its item at its old place; null when the item has gone since.
+export function withPhotoRestored(
+  windows: CaseWindow[],
+  itemId: string,
+  place: Placed<CasePhoto>,
+): CaseWindow[] | null {
+  if (!windows.some((item) => item.id === itemId)) return null;
+  return windows.map((item) =>
+    item.id === itemId ? { ...item, photos: reinsert(item.photos, [place]) } : item,
+  );
+}
+
+// The quote numbers whose signature picture each attachment path is: such a file goes only with
+// its quote.
+export function signaturePaths(quotes: readonly Quote[]): Map<string, string> {
+  const paths = new Map<string, string>();
+  for (const quote of quotes) {
+    if (quote.signature?.imagePath) paths.set(quote.signature.imagePath, quote.number);
+  }
+  return paths;
 }
 
 // Item by item in item order, each item's photos as stored.

@@ -7,6 +7,8 @@ import type { CaseRecord, CaseWindow } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { MemoryStorage } from '../../core/storage/memory-storage';
 import { curtainTemplate, genericTemplate, type IndustryTemplate } from '../../core/templates';
+import { AppProvider, useStore } from '../../state/AppProvider';
+import { testWorld } from '../../state/testing';
 import { ItemsTab } from './ItemsTab';
 
 const window = (code: string, fields: Partial<CaseWindow> = {}) =>
@@ -27,16 +29,37 @@ function Harness({
   const [draft, setDraft] = useState(record);
   working.current = draft;
   return (
-    <ItemsTab
-      draft={draft}
-      patch={(changes) => setDraft((current) => ({ ...current, ...changes }))}
-      entry={{ folder: 'VSC-20260910-0001_王小姐', record }}
-      template={template}
-      customerName="王小姐"
-      customerPhone=""
-      repo={new CaseRepository(new MemoryStorage())}
-      storeNow={() => Promise.reject(new Error('this tab never stores at once'))}
-    />
+    <AppProvider environment={() => testWorld().env}>
+      <UndoNotices />
+      <ItemsTab
+        draft={draft}
+        patch={(changes) => setDraft((current) => ({ ...current, ...changes }))}
+        entry={{ folder: 'VSC-20260910-0001_王小姐', record }}
+        template={template}
+        customerName="王小姐"
+        customerPhone=""
+        repo={new CaseRepository(new MemoryStorage())}
+        storeNow={() => Promise.reject(new Error('this tab never stores at once'))}
+      />
+    </AppProvider>
+  );
+}
+
+function UndoNotices() {
+  const { toasts } = useStore();
+  return (
+    <ul aria-label="notices">
+      {toasts.map((toast) => (
+        <li key={toast.id}>
+          {toast.text}
+          {toast.undo && (
+            <button type="button" onClick={toast.undo}>
+              復原
+            </button>
+          )}
+        </li>
+      ))}
+    </ul>
   );
 }
 
@@ -264,6 +287,24 @@ describe('ItemsTab with the curtain template', () => {
     expect(screen.getByText('1 面窗')).toBeInTheDocument();
     expect(working.current.windows.map((item) => item.code)).toEqual(['W01']);
     expect(working.current.windowOrderItems.map((line) => line.windowId)).toEqual(['id-W01']);
+  });
+  test('a deletion says what went with it, and 復原 puts all of it back in place', async () => {
+    const working = showTab(curtainTemplate, [
+      window('W01'),
+      window('W02', { curtainType: 'fabric' }),
+      window('W03'),
+    ]);
+    const before = working.current;
+    const lines = before.windowOrderItems.filter((line) => line.windowId === 'id-W02').length;
+    expect(lines).toBeGreaterThan(1);
+    fireEvent.click(within(rowOf('W02')).getByRole('button', { name: '刪除' }));
+    const notices = screen.getByRole('list', { name: 'notices' });
+    const notice = await within(notices).findByText(`已刪除 W02，同時刪除 ${lines} 筆下單項目`);
+    fireEvent.click(within(notice).getByRole('button', { name: '復原' }));
+    await waitFor(() => expect(codesInTable()).toEqual(['W01', 'W02', 'W03']));
+    expect(working.current.windows).toEqual(before.windows);
+    expect(working.current.windowOrderItems).toEqual(before.windowOrderItems);
+    expect(within(notices).queryByRole('button', { name: '復原' })).toBeNull();
   });
 });
 

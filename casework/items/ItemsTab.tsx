@@ -1,10 +1,11 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import {
   type CaseWindow,
   curtainTypeLabels,
   noCurtainTypeCell,
   windowTypeLabels,
 } from '../../core/records';
+import { useUndoOffers } from '../../state/use-undo-offers';
 import { Button, EmptyState } from '../../ui';
 import type { CaseTabProps } from '../editor/tab-props';
 import { ItemForm } from './ItemForm';
@@ -14,7 +15,10 @@ import {
   itemSize,
   itemTitle,
   newItemFor,
+  removedItemText,
+  removedWith,
   removeItem,
+  restoreItem,
 } from './item-rules';
 import './items.css';
 
@@ -34,6 +38,9 @@ function ItemActions({ onEdit, onDelete }: { onEdit: () => void; onDelete: () =>
 // Both the table and the cards are rendered; the stylesheet shows the one that fits the window.
 export function ItemsTab({ draft, patch, template }: CaseTabProps) {
   const [editing, setEditing] = useState<CaseWindow | null>(null);
+  const offerUndo = useUndoOffers();
+  const latest = useRef(draft);
+  latest.current = draft;
   const items = draft.windows;
   const curtain = template.curtainFields;
 
@@ -41,8 +48,13 @@ export function ItemsTab({ draft, patch, template }: CaseTabProps) {
     patch(applyItem(draft, item, template));
     setEditing(null);
   };
-  // Photo files stay in the case folder; only their entries leave with the item.
-  const remove = (item: CaseWindow) => patch(removeItem(draft, item.id));
+  // Photo files stay in the case folder; only their entries leave with the item. At once, with a
+  // way back: the working copy is not stored until the case is saved.
+  const remove = (item: CaseWindow) => {
+    const removed = removedWith(draft, item.id);
+    patch(removeItem(draft, item.id));
+    offerUndo(removedItemText(item, removed), () => patch(restoreItem(latest.current, removed)));
+  };
   const actions = (item: CaseWindow) => (
     <ItemActions onEdit={() => setEditing({ ...item })} onDelete={() => remove(item)} />
   );

@@ -7,8 +7,10 @@ import {
   type CaseWindow,
   curtainTypeLabels,
   noCurtainTypeSummary,
+  type WindowOrderItem,
   windowTypeLabels,
 } from '../../core/records';
+import { type Placed, placesOf, reinsert } from '../../core/reinsert';
 import type { IndustryTemplate } from '../../core/templates';
 
 export type ItemsPatch = Pick<CaseRecord, 'windows' | 'windowOrderItems'>;
@@ -53,11 +55,37 @@ export function applyItem(
   return { windows, windowOrderItems };
 }
 
+// What deleting an item takes away with it, kept so that the deletion can be undone.
+export type RemovedItem = {
+  items: Placed<CaseWindow>[];
+  lines: Placed<WindowOrderItem>[];
+};
+
 export function removeItem(draft: ItemsPatch, itemId: string): ItemsPatch {
   return {
     windows: draft.windows.filter((window) => window.id !== itemId),
     windowOrderItems: draft.windowOrderItems.filter((line) => line.windowId !== itemId),
   };
+}
+
+export function removedWith(draft: ItemsPatch, itemId: string): RemovedItem {
+  return {
+    items: placesOf(draft.windows, (window) => window.id === itemId),
+    lines: placesOf(draft.windowOrderItems, (line) => line.windowId === itemId),
+  };
+}
+
+export function restoreItem(draft: ItemsPatch, removed: RemovedItem): ItemsPatch {
+  return {
+    windows: reinsert(draft.windows, removed.items),
+    windowOrderItems: reinsert(draft.windowOrderItems, removed.lines),
+  };
+}
+
+// "已刪除 W01", naming the order lines that went with it.
+export function removedItemText(item: CaseWindow, removed: RemovedItem): string {
+  const lines = removed.lines.length;
+  return `已刪除 ${item.code}${lines > 0 ? `，同時刪除 ${lines} 筆下單項目` : ''}`;
 }
 
 // The form edits its numbers as text, so that a cleared field stays empty while the user types.

@@ -250,6 +250,29 @@ describe('generic order lines', () => {
     expect(stored).toHaveLength(1);
     expect(stored[0]).toMatchObject({ windowId: '', label: 'F1 板材 6 片', type: 'system' });
   });
+
+  test('a deleted line comes back in its place with 復原', async () => {
+    const { storage } = await openTab({ industry: 'generic' });
+    for (let i = 0; i < 3; i++)
+      fireEvent.click(screen.getByRole('button', { name: '＋ 新增下單項目' }));
+    const rows = () => lines().getAllByRole('row').slice(1);
+    for (const [i, row] of rows().entries()) {
+      fireEvent.change(within(row).getByLabelText('項目'), { target: { value: `料${i + 1}` } });
+    }
+    fireEvent.click(within(rows()[1] as HTMLElement).getByRole('button', { name: '刪除' }));
+    const notices = within(screen.getByRole('list', { name: 'notices' }));
+    const notice = await notices.findByText('已刪除下單項目「料2」');
+    fireEvent.click(within(notice).getByRole('button', { name: '復原' }));
+    await waitFor(() =>
+      expect(rows().map((row) => within(row).getByLabelText('項目'))).toHaveLength(3),
+    );
+    await save();
+    expect((await storedCase(storage)).windowOrderItems.map((line) => line.label)).toEqual([
+      '料1',
+      '料2',
+      '料3',
+    ]);
+  });
 });
 
 describe('handing a date to the calendar', () => {

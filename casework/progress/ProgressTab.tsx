@@ -1,3 +1,4 @@
+import { useRef } from 'react';
 import {
   type CaseRecord,
   type FactoryOrderStatus,
@@ -10,7 +11,9 @@ import {
   measurementStatuses,
   measurementStatusLabels,
 } from '../../core/records';
+import { placesOf, reinsert } from '../../core/reinsert';
 import { useStore } from '../../state/AppProvider';
+import { useUndoOffers } from '../../state/use-undo-offers';
 import { Button, Field, Select, TextArea, TextInput, useMediaQuery } from '../../ui';
 import { AssigneeInput as ListOrTextInput } from '../editor/BasicTab';
 import type { CaseTabProps } from '../editor/tab-props';
@@ -92,6 +95,9 @@ export function ProgressTab({ draft, patch, template, entry, customerName, repo 
   const labels = template.progressLabels;
   const set = (fields: Partial<CaseRecord>) => patch(fields);
   const lines = draft.windowOrderItems;
+  const offerUndo = useUndoOffers();
+  const latest = useRef(draft);
+  latest.current = draft;
 
   // The working copy, unsaved edits and all, is what goes to the calendar.
   const toCalendar = async (kind: AppointmentKind) => {
@@ -199,9 +205,13 @@ export function ProgressTab({ draft, patch, template, entry, customerName, repo 
         template={template}
         narrow={narrow}
         onChange={(line) => set({ windowOrderItems: replaceLine(lines, line) })}
-        onDelete={(line) =>
-          set({ windowOrderItems: lines.filter((candidate) => candidate.id !== line.id) })
-        }
+        onDelete={(line) => {
+          const place = placesOf(lines, (candidate) => candidate.id === line.id);
+          set({ windowOrderItems: lines.filter((candidate) => candidate.id !== line.id) });
+          offerUndo(`已刪除下單項目${line.label ? `「${line.label}」` : ''}`, () =>
+            set({ windowOrderItems: reinsert(latest.current.windowOrderItems, place) }),
+          );
+        }}
         onAdd={() => set({ windowOrderItems: [...lines, newGenericLine(draft)] })}
       />
     </div>

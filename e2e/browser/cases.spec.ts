@@ -1,4 +1,5 @@
 import { expect, type Page, test } from '@playwright/test';
+import { jpegBytes } from '../fixtures/images.mjs';
 
 const nav = (page: Page) => page.getByRole('navigation', { name: '主選單' });
 const search = (page: Page) => page.getByPlaceholder('搜尋案號、客戶、案名、地址…');
@@ -129,4 +130,33 @@ test.describe('in a narrow window', () => {
     await expect(row.getByText('VSC-20260910-0001')).toBeVisible();
     expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(375);
   });
+});
+
+test('a deleted photo and a deleted window come back with 復原', async ({ page }) => {
+  await page.goto('/?demo=1');
+  await page.getByRole('row', { name: /李宅捲簾更換/ }).click();
+  await page.getByRole('tab', { name: '照片與附件' }).click();
+  await page.getByLabel('＋ 加入照片').setInputFiles({
+    name: '客廳.jpg',
+    mimeType: 'image/jpeg',
+    buffer: Buffer.from(jpegBytes(40, 30)),
+  });
+  const photos = page.getByRole('list', { name: '照片' }).getByRole('listitem');
+  await expect(photos).toHaveCount(1);
+  await photos.getByRole('button', { name: '刪除' }).click();
+  await expect(photos).toHaveCount(0);
+  await notices(page).getByRole('button', { name: '復原' }).click();
+  await expect(photos).toHaveCount(1);
+  await expect(photos.getByRole('img')).toHaveJSProperty('complete', true);
+  expect(await photos.getByRole('img').evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(
+    40,
+  );
+
+  await page.getByRole('tab', { name: /^窗戶/ }).click();
+  const rows = page.getByRole('table', { name: '窗戶表' }).getByRole('row');
+  const before = await rows.allTextContents();
+  await rows.nth(1).getByRole('button', { name: '刪除' }).click();
+  await expect(rows).toHaveCount(before.length - 1);
+  await notices(page).getByRole('button', { name: '復原' }).click();
+  await expect(rows).toHaveText(before);
 });
