@@ -1,10 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+import { askBeforeLeaving } from './shell/ask-before-leaving';
 import '../ui/tokens.css';
 
 const container = document.getElementById('root');
 if (!container) throw new Error('找不到 #root 元素');
+
+askBeforeLeaving();
 
 createRoot(container).render(
   <StrictMode>

@@ -66,3 +66,15 @@ export function settleLater<T = void>() {
   });
   return { promise, resolve };
 }
+
+// A stand-in for the host's window: it takes whatever the page sends and puts a close request
+// to the page as the host does for a guarded window.
+export function fakeWindowHost() {
+  const invoke = vi.fn<Invoke>(async () => null);
+  window.__HOST_INTERNALS__ = { invoke };
+  const requestClose = () => window.dispatchEvent(new CustomEvent('vossara:close-requested'));
+  // The guard the page asked for last, or undefined when it never said.
+  const guard = () =>
+    invoke.mock.calls.findLast(([cmd]) => cmd === 'plugin:window|guard_close')?.[1]?.guard;
+  return { invoke, requestClose, guard };
+}

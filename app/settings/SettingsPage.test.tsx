@@ -12,6 +12,7 @@ import {
 } from '../../platform/testing';
 import { useStore } from '../../state/AppProvider';
 import type { WatchedStorage } from '../../state/testing';
+import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { MainLayout } from '../shell/MainLayout';
 import { SettingsPage } from './SettingsPage';
 import { defaultSigningServiceUrl } from './signing-service';
@@ -315,6 +316,19 @@ describe('leaving the page', () => {
     fireEvent.click(sideButton(/^客戶/));
     await waitFor(() => expect(screen.queryByLabelText('公司名稱')).not.toBeInTheDocument());
     expect(confirm).toHaveBeenCalledTimes(2);
+  });
+
+  test('closing the window counts the edits until saved or given up', async () => {
+    const { storage } = await openPage();
+    expect(hasUnsavedEdits()).toBe(false);
+    type('公司名稱', '沃莎窗簾');
+    expect(hasUnsavedEdits()).toBe(true);
+    await save(storage);
+    await waitFor(() => expect(hasUnsavedEdits()).toBe(false));
+    type('公司名稱', '沃莎設計');
+    expect(hasUnsavedEdits()).toBe(true);
+    type('公司名稱', '沃莎窗簾');
+    expect(hasUnsavedEdits()).toBe(false);
   });
 
   test('"更換資料夾…" closes the folder', async () => {

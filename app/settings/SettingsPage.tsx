@@ -10,6 +10,7 @@ import { templateFor } from '../../core/templates';
 import { checkForUpdate } from '../../platform/updater';
 import { quoteDefaultsOf } from '../../quotes/quote';
 import { useStore } from '../../state/AppProvider';
+import { useUnsavedEdits } from '../../state/unsaved-edits';
 import {
   Button,
   Dialog,
@@ -95,6 +96,7 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
   const [clashNote, setClashNote] = useState<string | null>(null);
 
   const unsaved = state !== null && hasUnsaved(state);
+  useUnsavedEdits(unsaved);
   const latest = useRef(unsaved);
   latest.current = unsaved;
 

@@ -1,9 +1,10 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { newSettings } from '../../core/builders';
 import type { CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import type { WatchedStorage } from '../../state/testing';
+import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { renderInFolder } from '../testing';
 import { CaseEditor } from './CaseEditor';
 
@@ -143,6 +144,23 @@ describe('leaving', () => {
     expect(onBack).toHaveBeenCalledTimes(2);
   });
 
+  test('closing the window counts the edits from the first one until saved or gone', async () => {
+    await openEditor();
+    expect(hasUnsavedEdits()).toBe(false);
+    type('案名', '王宅全室窗簾＋紗');
+    expect(hasUnsavedEdits()).toBe(true);
+    type('案名', '王宅全室窗簾');
+    expect(hasUnsavedEdits()).toBe(false);
+    type('施工地址', '北新路');
+    fireEvent.click(saveButton());
+    await waitFor(() => expect(saveButton()).toHaveTextContent('已儲存'));
+    await waitFor(() => expect(hasUnsavedEdits()).toBe(false));
+    type('施工地址', '南京路');
+    expect(hasUnsavedEdits()).toBe(true);
+    cleanup();
+    expect(hasUnsavedEdits()).toBe(false);
+  });
+
   test('a number that is not in the folder shows only the way back', async () => {
     const onBack = vi.fn();
     await renderInFolder(<CaseEditor caseId="VSC-20990101-0001" onBack={onBack} />);
@@ -230,6 +248,8 @@ describe('another computer saved the same case', () => {
     expect(bar).toHaveTextContent('兩邊都改過：案名');
     expect(field('案名')).toHaveValue('他的案名');
     expect(saveButton()).toHaveTextContent('已儲存');
+    // Set aside, not saved: closing the window still asks.
+    expect(hasUnsavedEdits()).toBe(true);
 
     fireEvent.click(within(bar).getByRole('button', { name: '套用我的變更' }));
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
@@ -251,6 +271,7 @@ describe('another computer saved the same case', () => {
     fireEvent.click(saveButton());
     fireEvent.click(await screen.findByRole('button', { name: '捨棄' }));
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(hasUnsavedEdits()).toBe(false);
     expect(field('案名')).toHaveValue('他的案名');
     expect(saveButton()).toBeDisabled();
   });

@@ -3,6 +3,7 @@ import { type CaseRecord, type CaseStatus, caseStatuses } from '../../core/recor
 import { templateFor } from '../../core/templates';
 import { applyStatus, statusLabel } from '../../core/workflow';
 import { useStore } from '../../state/AppProvider';
+import { useUnsavedEdits } from '../../state/unsaved-edits';
 import { Button, EmptyState, KeptEditsBar, Select } from '../../ui';
 import { findCustomer, unknownCustomer } from '../customer-name';
 import { ConflictCopyBar } from './ConflictCopyBar';
@@ -62,6 +63,7 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   } | null>(null);
 
   const hasUnsaved = state !== null && (isDirty(state) || state.kept !== null);
+  useUnsavedEdits(hasUnsaved);
   const latest = useRef({ state, entry, hasUnsaved });
   latest.current = { state, entry, hasUnsaved };
   const idleWaiters = useRef<(() => void)[]>([]);

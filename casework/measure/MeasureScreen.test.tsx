@@ -6,6 +6,7 @@ import type { CasePhoto, CaseRecord, CaseWindow, Customer } from '../../core/rec
 import { CaseRepository } from '../../core/repository';
 import { jpegBytes } from '../../e2e/fixtures/images.mjs';
 import type { WatchedStorage } from '../../state/testing';
+import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { renderInFolder } from '../testing';
 import { MeasureScreen } from './MeasureScreen';
 
@@ -392,5 +393,44 @@ describe('changing and deleting a window', () => {
     await idle();
     expect(await storage.exists(inCase('photos/p1.jpg'))).toBe(true);
     expect((await storedCase(storage)).windows.map((window) => window.code)).toEqual(['W01']);
+  });
+});
+
+describe('what closing the window would lose', () => {
+  test('a window typed or photographed and not yet saved, or being changed', async () => {
+    await openScreen([item('W01')]);
+    openCase();
+    type('丈量單位', 'mm');
+    expect(hasUnsavedEdits()).toBe(false);
+    type('丈量寬度', '1805');
+    expect(hasUnsavedEdits()).toBe(true);
+    type('丈量單位', 'cm');
+    expect(hasUnsavedEdits()).toBe(true);
+    type('丈量寬度', '');
+    expect(hasUnsavedEdits()).toBe(false);
+    pick('選取丈量照片', photoFile());
+    expect(hasUnsavedEdits()).toBe(true);
+    type('丈量寬度', '180');
+    type('丈量高度', '240');
+    fireEvent.click(saveButton());
+    expect(await screen.findByText(/^已儲存 客廳・W02/)).toBeInTheDocument();
+    await waitFor(() => expect(hasUnsavedEdits()).toBe(false));
+
+    fireEvent.click(within(rowOf('W01')).getByRole('button', { name: '修改' }));
+    expect(hasUnsavedEdits()).toBe(false);
+    type('窗簾種類', 'roller');
+    expect(hasUnsavedEdits()).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: '取消修改' }));
+    expect(hasUnsavedEdits()).toBe(false);
+  });
+
+  test('a case begun on site and not yet made', async () => {
+    await openScreen();
+    type('丈量案件', '__new__');
+    expect(hasUnsavedEdits()).toBe(false);
+    type('新案件電話', '0912-345-678');
+    expect(hasUnsavedEdits()).toBe(true);
+    type('新案件電話', ' ');
+    expect(hasUnsavedEdits()).toBe(false);
   });
 });

@@ -3,6 +3,7 @@ import { newCaseWindow } from '../../core/builders';
 import { reconcileOrderItems } from '../../core/order-items';
 import { type CasePhoto, type CaseWindow, nowStamp } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
+import { useUnsavedEdits } from '../../state/unsaved-edits';
 import { Field, Select } from '../../ui';
 import { newPhoto } from '../files/file-rules';
 import { removeItem } from '../items/item-rules';
@@ -11,6 +12,7 @@ import { MeasurementForm } from './MeasurementForm';
 import {
   deleteQuestion,
   initialInput,
+  inputChanged,
   inputForNextWindow,
   inputFromWindow,
   type MeasurementInput,
@@ -28,6 +30,8 @@ import './measure.css';
 
 const newCaseChoice = '__new__';
 
+const filledWith = (input: MeasurementInput) => ({ input, filled: input });
+
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : '';
 
@@ -36,7 +40,14 @@ const messageOf = (error: unknown) =>
 export function MeasureScreen() {
   const { cases, repo, saveCase, notify } = useStore();
   const [selected, setSelected] = useState('');
-  const [input, setInput] = useState<MeasurementInput>(initialInput);
+  // What the form was last filled with beside what it says: typing away from it is an unsaved
+  // window.
+  const [form, setForm] = useState(() => filledWith(initialInput()));
+  const { input } = form;
+  const setInput = (change: (current: MeasurementInput) => MeasurementInput) =>
+    setForm((current) => ({ ...current, input: change(current.input) }));
+  const fill = (next: (current: MeasurementInput) => MeasurementInput) =>
+    setForm((current) => filledWith(next(current.input)));
   const [changingId, setChangingId] = useState<string | null>(null);
   const [pending, setPending] = useState<File[]>([]);
   const [isBusy, setBusy] = useState(false);
@@ -54,6 +65,7 @@ export function MeasureScreen() {
   const entry = cases.find((candidate) => candidate.record.id === selected);
   const windows = entry?.record.windows ?? [];
   const changing = windows.find((window) => window.id === changingId);
+  useUnsavedEdits(entry !== undefined && (pending.length > 0 || inputChanged(input, form.filled)));
 
   const choose = (value: string) => {
     setSelected(value);
@@ -64,7 +76,7 @@ export function MeasureScreen() {
 
   const endChange = () => {
     setChangingId(null);
-    setInput(inputForNextWindow);
+    fill(inputForNextWindow);
     setPending([]);
   };
 
@@ -122,7 +134,7 @@ export function MeasureScreen() {
 
   const startChange = (window: CaseWindow) => {
     setChangingId(window.id);
-    setInput((current) => inputFromWindow(window, current.unit));
+    fill((current) => inputFromWindow(window, current.unit));
     setPending([]);
     setStatus('');
   };

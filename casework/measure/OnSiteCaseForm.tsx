@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { newCustomer } from '../../core/builders';
 import { useStore } from '../../state/AppProvider';
+import { useUnsavedEdits } from '../../state/unsaved-edits';
 import { Button, Field, TextInput } from '../../ui';
 
 // Opens a case for the house being measured when none was made beforehand.
@@ -18,6 +19,7 @@ export function OnSiteCaseForm({
   const [phone, setPhone] = useState('');
   const [address, setAddress] = useState('');
   const [isCreating, setCreating] = useState(false);
+  useUnsavedEdits([name, phone, address].some((typed) => typed.trim() !== ''));
   const nameRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {

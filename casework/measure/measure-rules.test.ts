@@ -4,6 +4,7 @@ import type { CasePhoto, CaseWindow } from '../../core/records';
 import {
   formatSize,
   initialInput,
+  inputChanged,
   inputForNextWindow,
   inputFromWindow,
   type MeasurementInput,
@@ -186,6 +187,25 @@ describe('sizes in the form', () => {
       curtainType: 'roller',
       unit: 'mm',
     });
+  });
+
+  test.each<[string, Partial<MeasurementInput>, Partial<MeasurementInput>, boolean]>([
+    ['nothing touched', {}, {}, false],
+    ['another unit alone', { width: '', height: '' }, { unit: 'mm', width: '', height: '' }, false],
+    [
+      'the same sizes in another unit',
+      { width: '180.5' },
+      { unit: 'mm', width: '1805', height: '2400' },
+      false,
+    ],
+    ['another size', {}, { width: '181' }, true],
+    ['another size in another unit', {}, { unit: 'mm', width: '1810', height: '2400' }, true],
+    ['a note', {}, { note: '冷氣' }, true],
+    ['a ticked box', {}, { hasCurtainBox: true }, true],
+    ['a curtain type', {}, { curtainType: 'roller' }, true],
+  ])('the form changed from what filled it: %s', (_case, filledWith, now, changed) => {
+    const filled = input(filledWith);
+    expect(inputChanged({ ...filled, ...now }, filled)).toBe(changed);
   });
 
   test('the next window keeps room, unit, install method, curtain type and operation', () => {

@@ -192,6 +192,15 @@ export function switchUnit(input: MeasurementInput, unit: SizeUnit): Measurement
   return next;
 }
 
+// Whether the form says anything other than what it was filled with; a change of unit alone
+// loses nothing.
+export function inputChanged(input: MeasurementInput, filled: MeasurementInput): boolean {
+  const compared = switchUnit(input, filled.unit);
+  return (Object.keys(filled) as (keyof MeasurementInput)[]).some(
+    (key) => compared[key] !== filled[key],
+  );
+}
+
 export function inputFromWindow(window: CaseWindow, unit: SizeUnit): MeasurementInput {
   return {
     room: window.room,

@@ -1,6 +1,7 @@
 // Starts the real desktop program under WebKitWebDriver with a throw-away
 // HOME, so every test sees a fresh machine and leaves nothing behind.
 import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -42,6 +43,15 @@ function childrenOf(pid) {
       .map(Number);
   } catch {
     return [];
+  }
+}
+
+// Gone, or ended and waiting only for its parent to collect it.
+function hasEnded(pid) {
+  try {
+    return /^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return true;
   }
 }
 
@@ -104,6 +114,7 @@ export async function startHost({ home: givenHome, env: extraEnv = {}, binary = 
     // The program works only in folders the user picked: `data` is picked here, so that tests
     // may call the file commands on it.
     await pickIn(browser, data);
+    const started = childrenOf(driver.pid);
     return {
       browser,
       home,
@@ -111,6 +122,8 @@ export async function startHost({ home: givenHome, env: extraEnv = {}, binary = 
       invoke: (cmd, args) => invokeIn(browser, cmd, args),
       // Picks `folder` as the user would in the folder picker, through its test seam.
       pick: (folder) => pickIn(browser, folder),
+      // Whether the program the driver started is still running.
+      running: () => started.some((pid) => !hasEnded(pid)),
       async stop({ keepHome = false } = {}) {
         // Ending the session closes the program; its window is already gone
         // when the driver answers, which the driver reports as an error.

@@ -9,7 +9,7 @@ namespace vcm::bridge {
 bool is_permitted(std::string_view name) {
   // Exactly what the page uses; dialogs other than the folder picker are
   // drawn by the page itself, and there is no general file or shell access.
-  static constexpr std::array<std::string_view, 19> permitted = {
+  static constexpr std::array<std::string_view, 21> permitted = {
       "plugin:app|identifier",
       "plugin:app|name",
       "plugin:app|version",
@@ -29,6 +29,8 @@ bool is_permitted(std::string_view name) {
       "plugin:updater|download_and_install",
       "plugin:updater|install",
       "plugin:webview|print",
+      "plugin:window|close",
+      "plugin:window|guard_close",
   };
   return std::find(permitted.begin(), permitted.end(), name) != permitted.end();
 }

@@ -115,6 +115,44 @@ void GtkServices::attach(const Config* config, GtkWindow* window, WebKitWebView*
   }
 #endif
   updater_ = std::make_unique<Updater>(std::move(updates), view);
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     return static_cast<GtkServices*>(data)->stop_close_request();
+                   }),
+                   this);
+  // What an earlier document said about its edits went with it; the new one says its own.
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkServices*>(data)->close_guard_.page_replaced();
+                   }),
+                   this);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<GtkServices*>(data)->close_guard_.page_replaced();
+                   }),
+                   this);
+}
+
+bool GtkServices::stop_close_request() {
+  if (close_guard_.on_close_request(shows_own_page(view_)) == bridge::CloseGuard::Verdict::close) return false;
+  webkit_web_view_evaluate_javascript(view_, "window.dispatchEvent(new CustomEvent('vossara:close-requested'))", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+void GtkServices::close_window() {
+  // After the page's reply has gone out, and outside the handler of its message.
+  g_idle_add_once(
+      +[](gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }, window_);
+}
+
+void GtkServices::guard_close(const json& args, const Respond& respond) {
+  constexpr const char* kCommand = "plugin:window|guard_close";
+  if (!args.is_object() || !args.contains("guard"))
+    return respond(fail(bridge::describe_missing_argument("guard", kCommand)));
+  if (!args["guard"].is_boolean())
+    return respond(fail(bridge::describe_invalid_argument("guard", kCommand, "a boolean")));
+  close_guard_.set_guarded(args["guard"].get<bool>());
+  respond(ok());
 }
 
 void GtkServices::call(const std::string& name, const json& args, Respond respond) {
@@ -125,6 +163,11 @@ void GtkServices::call(const std::string& name, const json& args, Respond respon
   if (name == "plugin:folder|watch") return watch_folder(view_, *folders_, args, std::move(respond));
   if (name == "plugin:folder|remember") return remember_folder(args, respond);
   if (name == "plugin:process|restart") return restart(respond);
+  if (name == "plugin:window|guard_close") return guard_close(args, respond);
+  if (name == "plugin:window|close") {
+    respond(ok());
+    return close_window();
+  }
   if (name == "plugin:process|exit") {
     int code =
         args.is_object() && args.contains("code") && args["code"].is_number_integer() ? args["code"].get<int>() : 0;
@@ -306,6 +349,13 @@ bool GtkServices::call_automation(const std::string& name, const json& args, con
   } else if (name == "automation:print_to_file") {
     print_to_file_ = text_arg(args, "path");
     respond(ok());
+  } else if (name == "automation:request_close") {
+    // As the window manager's close button would: through "delete-event".
+    respond(ok());
+    g_idle_add_once(
+        +[](gpointer window) { gtk_window_close(GTK_WINDOW(window)); }, window_);
+  } else if (name == "automation:close_guarded") {
+    respond(ok(close_guard_.guarded()));
   } else if (name == "automation:preset_download_folder") {
     downloads_->preset_folder(text_arg(args, "path"));
     respond(ok());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/close_guard.hpp"
 #include "bridge/dispatch.hpp"
 #include "bridge/open_folders.hpp"
 #include "platform/config.hpp"
@@ -41,6 +42,11 @@ class GtkServices final : public bridge::PlatformServices {
   void open_url(const nlohmann::json& args, const bridge::Respond& respond);
   void restart(const bridge::Respond& respond);
   void remember_folder(const nlohmann::json& args, const bridge::Respond& respond);
+  void guard_close(const nlohmann::json& args, const bridge::Respond& respond);
+  // The window's close button (or the window manager): closes, or puts the question to the page.
+  bool stop_close_request();
+  // Closes the window as a close the page did not stop would.
+  void close_window();
 
   const Config* config_ = nullptr;
   bool automation_;
@@ -52,6 +58,7 @@ class GtkServices final : public bridge::PlatformServices {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   unsigned next_listener_ = 1;
+  bridge::CloseGuard close_guard_;
 
   // Automation-only answers.
   bool has_preset_pick_ = false;
