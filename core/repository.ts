@@ -725,20 +725,24 @@ export class CaseRepository {
     if (folder !== null) await this.storage.remove(`${casesFolder}/${folder}`);
   }
 
-  async writeCaseFile(
-    folder: string,
-    subfolder: CaseFileFolder,
-    wantedName: string,
-    bytes: Uint8Array,
-  ): Promise<string> {
-    // A case file belongs in a case that is there: a drive gone from sight (an empty mount point
-    // in its place) or a case deleted on another computer must not grow a folder of its own.
+  // A case file belongs in a case that is there: a drive gone from sight (an empty mount point
+  // in its place) or a case deleted on another computer must not grow a folder of its own.
+  private async requireCaseFolder(folder: string): Promise<void> {
     if (!(await this.storage.exists(`${casesFolder}/${folder}`))) {
       throw new StorageError(
         `找不到案件資料夾 ${folder}，尚未儲存：請確認磁碟或網路磁碟機已連線，或這個案件是否已在其他電腦刪除`,
         'io',
       );
     }
+  }
+
+  async writeCaseFile(
+    folder: string,
+    subfolder: CaseFileFolder,
+    wantedName: string,
+    bytes: Uint8Array,
+  ): Promise<string> {
+    await this.requireCaseFolder(folder);
     const listed = new Set(await this.storage.listFiles(this.casePath(folder, subfolder)));
     // The host's listings leave out names that begin with "."; ask for those one by one.
     const isTaken = async (name: string) =>
@@ -749,6 +753,39 @@ export class CaseRepository {
     for (let n = 2; await isTaken(name); n++) name = numberedFileName(wantedName, n);
     const relativePath = `${subfolder}/${name}`;
     await this.storage.writeBytes(this.casePath(folder, relativePath), bytes);
+    return relativePath;
+  }
+
+  // A file the program makes again and again (a calendar file): it replaces the copy an earlier
+  // write left under the same wanted name, numbered ones ("_2" …) included, so that one stays.
+  // Paths in `kept` (files the case lists) are never replaced or removed.
+  async replaceCaseFile(
+    folder: string,
+    subfolder: CaseFileFolder,
+    wantedName: string,
+    bytes: Uint8Array,
+    kept: ReadonlySet<string>,
+  ): Promise<string> {
+    await this.requireCaseFolder(folder);
+    const listed = await this.storage.listFiles(this.casePath(folder, subfolder));
+    const pathOf = (name: string) => `${subfolder}/${name}`;
+    const nameAt = (n: number) =>
+      n === 1 ? cleanFileName(wantedName) : numberedFileName(wantedName, n);
+    // Earlier copies: the names the wanted name takes, in any of its numbered forms.
+    const earlier = new Set<string>();
+    for (const name of listed) {
+      const n = name === nameAt(1) ? 1 : Number(/_(\d+)(?:\.[^.]*)?$/.exec(name)?.[1] ?? 0);
+      if (n >= 1 && name === nameAt(n) && !kept.has(pathOf(name))) earlier.add(name);
+    }
+    let n = 1;
+    while (kept.has(pathOf(nameAt(n)))) n++;
+    const relativePath = pathOf(nameAt(n));
+    await this.storage.writeBytes(this.casePath(folder, relativePath), bytes);
+    // Only once the new copy is in place, so that a failed write leaves the last one.
+    for (const name of earlier) {
+      if (pathOf(name) !== relativePath)
+        await this.storage.remove(this.casePath(folder, pathOf(name)));
+    }
     return relativePath;
   }
 

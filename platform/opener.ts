@@ -62,7 +62,11 @@ export function openFailureMessage(text: string): string {
     const kind = refusedKinds.get(refused);
     return `基於安全，不直接開啟這類檔案${kind ? `：它是${kind}` : ''}（${text}）`;
   }
-  if (/no application is registered|no default application/i.test(text)) {
+  if (
+    /no application is registered|no default application|failed to find default application/i.test(
+      text,
+    )
+  ) {
     return `這台電腦沒有可以開啟這種檔案的程式：請安裝能開啟它的程式後再試一次（${text}）`;
   }
   if (/no such file or directory/i.test(text)) {

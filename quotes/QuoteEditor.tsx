@@ -267,6 +267,8 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
       title={`${quote.number} 編輯報價`}
       onClose={onClose}
       changed={changed}
+      // A quote is stored on its own and may still be incomplete; the case waits for it.
+      edits={{ hint: '請先在對話框中按「儲存報價」' }}
       footer={
         <>
           <DialogCancelButton />

@@ -13,6 +13,7 @@ import { createPortal } from 'react-dom';
 import { useUnsavedEdits } from '../state/unsaved-edits';
 import { Button, type ButtonProps } from './Button';
 import { classNames } from './class-names';
+import { type DialogEdits, useDialogEdits } from './dialog-edits';
 import './ui.css';
 
 export type DialogProps = {
@@ -24,6 +25,8 @@ export type DialogProps = {
   // True while the dialog holds input that closing would throw away. A press beside it, Escape,
   // ✕ and its cancel buttons then ask first, and the window counts it as unsaved edits.
   changed?: boolean;
+  // What a save key behind the dialog may do with its typing; by default it is refused.
+  edits?: DialogEdits;
 };
 
 export const discardQuestion = '要放棄尚未儲存的變更嗎？';
@@ -234,10 +237,12 @@ export function Dialog({
   footer,
   wide = false,
   changed = false,
+  edits,
 }: DialogProps) {
   const [asking, setAsking] = useState(false);
   const level = useContext(DialogLevelContext) + 1;
   useUnsavedEdits(changed);
+  useDialogEdits(edits);
   const latest = useRef({ changed, onClose });
   latest.current = { changed, onClose };
 

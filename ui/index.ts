@@ -7,6 +7,13 @@ export {
   discardQuestion,
   useDialogClose,
 } from './Dialog';
+export {
+  createDialogEditsRegistry,
+  type DialogEdits,
+  DialogEditsContext,
+  type DialogEditsRegistry,
+  planSaveKey,
+} from './dialog-edits';
 export { EmptyState, type EmptyStateProps } from './EmptyState';
 export { Field, type FieldProps } from './Field';
 export {

@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { newSettings } from '../../core/builders';
+import { newCaseWindow, newSettings } from '../../core/builders';
 import type { CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import { testQuote } from '../../quotes/testing';
 import type { WatchedStorage } from '../../state/testing';
 import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { renderInFolder } from '../testing';
@@ -124,6 +125,78 @@ describe('the header and saving', () => {
         .map((o) => o.textContent),
     ).toEqual(['未指定', '小林', '阿豪', '老張']);
     expect(saveButton()).toBeDisabled();
+  });
+});
+
+describe('the save key with a dialog open over the case', () => {
+  const bedroom = newCaseWindow({
+    id: 'w1',
+    code: 'W01',
+    room: '主臥',
+    name: '大窗',
+    widthCm: 100,
+  });
+  const itemForm = () => screen.getByRole('dialog', { name: /^W0\d 窗戶資料$/ });
+
+  test.each([
+    { opened: 'a new window', open: '＋ 新增窗戶', code: 'W02' },
+    { opened: 'a changed window', open: '編輯', code: 'W01' },
+  ])('with the item form of $opened, the case is stored with the form in it', async (row) => {
+    const { storage } = await openEditor(
+      { cases: [{ windows: [bedroom] }] },
+      vi.fn(),
+      '/?tab=窗戶',
+    );
+    fireEvent.click(screen.getAllByRole('button', { name: row.open })[0] as HTMLElement);
+    const form = itemForm();
+    fireEvent.change(within(form).getByLabelText('空間'), { target: { value: '書房' } });
+    fireEvent.change(within(form).getByLabelText('寬 (cm)'), { target: { value: '215' } });
+    fireEvent.keyDown(within(form).getByLabelText('寬 (cm)'), { key: 's', ctrlKey: true });
+
+    expect(await notices().findByText('已儲存')).toBeInTheDocument();
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    const saved = (await storedCase(storage)).windows.find((item) => item.code === row.code);
+    expect([saved?.room, saved?.widthCm]).toEqual(['書房', 215]);
+    expect(storage.changes).toEqual([`write ${casePath}`]);
+  });
+
+  test.each([
+    {
+      dialog: 'the quote editor',
+      tab: '報價',
+      open: '＋ 新增報價（從窗戶預填）',
+      name: `${caseId}-Q1 編輯報價`,
+      hint: '請先在對話框中按「儲存報價」',
+    },
+    {
+      dialog: 'the in-person signing',
+      tab: '報價',
+      quoteFirst: true,
+      open: '當面簽名',
+      name: `${caseId}-Q1 當面簽名`,
+      hint: '請先在對話框中按「確認簽署」或關閉對話框',
+    },
+  ])('with $dialog open, nothing is stored and the hint shows', async (row) => {
+    const { storage } = await openEditor(
+      { cases: [{ windows: [bedroom], quotes: row.quoteFirst ? [testQuote(caseId, 1)] : [] }] },
+      vi.fn(),
+    );
+    type('下一步', '週三回覆布樣');
+    fireEvent.click(screen.getByRole('tab', { name: row.tab }));
+    fireEvent.click(screen.getAllByRole('button', { name: row.open })[0] as HTMLElement);
+    const dialog = await screen.findByRole('dialog', { name: row.name });
+
+    fireEvent.keyDown(dialog, { key: 's', metaKey: true });
+    expect(await notices().findByText(row.hint)).toBeInTheDocument();
+    expect(screen.getByRole('dialog', { name: row.name })).toBeInTheDocument();
+    expect(storage.changes).toEqual([]);
+    expect(saveButton()).toHaveTextContent('儲存變更');
+
+    // Once the dialog is gone the same key stores the case.
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    fireEvent.keyDown(document.body, { key: 's', ctrlKey: true });
+    expect(await notices().findByText('已儲存')).toBeInTheDocument();
+    expect((await storedCase(storage)).nextAction).toBe('週三回覆布樣');
   });
 });
 

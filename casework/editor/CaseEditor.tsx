@@ -4,7 +4,15 @@ import { templateFor } from '../../core/templates';
 import { applyStatus, statusLabel } from '../../core/workflow';
 import { useStore } from '../../state/AppProvider';
 import { useUnsavedEdits } from '../../state/unsaved-edits';
-import { Button, EmptyState, KeptEditsBar, Select } from '../../ui';
+import {
+  Button,
+  createDialogEditsRegistry,
+  DialogEditsContext,
+  EmptyState,
+  KeptEditsBar,
+  planSaveKey,
+  Select,
+} from '../../ui';
 import { findCustomer, unknownCustomer } from '../customer-name';
 import { ConflictCopyBar } from './ConflictCopyBar';
 import {
@@ -104,16 +112,39 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   const saveRef = useRef(save);
   saveRef.current = save;
 
+  // Dialogs open over the tabs; the save key must not store the case past their typing.
+  const [dialogs] = useState(createDialogEditsRegistry);
+  // Counts saves asked for after a dialog was applied: they run once its edit is in the copy.
+  const [queuedSaves, setQueuedSaves] = useState(0);
+  useEffect(() => {
+    if (queuedSaves === 0) return;
+    void (async () => {
+      while (latest.current.state?.sending) {
+        await new Promise<void>((resolve) => idleWaiters.current.push(resolve));
+      }
+      await saveRef.current();
+    })();
+  }, [queuedSaves]);
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 's') {
-        event.preventDefault();
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.key.toLowerCase() !== 's') {
+        return;
+      }
+      event.preventDefault();
+      const plan = planSaveKey(dialogs.open());
+      if (plan.kind === 'refuse') {
+        notify(plan.hint, 'error');
+      } else if (plan.kind === 'apply-then-save') {
+        plan.apply();
+        setQueuedSaves((count) => count + 1);
+      } else {
         void saveRef.current();
       }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [dialogs, notify]);
 
   useEffect(() => {
     if (!onGuard) return;
@@ -182,118 +213,122 @@ export function CaseEditor({ caseId, onBack, onGuard }: CaseEditorProps) {
   const active = caseTabs.find((candidate) => candidate.label(template) === tab) ?? caseTabs[0];
 
   return (
-    <section className="case-editor">
-      <header className="case-editor__header">
-        <Button variant="ghost" className="case-editor__back" onClick={back}>
-          ← 案件清單
-        </Button>
-        <div className="case-editor__identity">
-          <div className="case-editor__number">{draft.id}</div>
-          <h1 className="case-editor__heading">
-            {customerName}｜{draft.title}
-          </h1>
-        </div>
-        <div className="case-editor__actions">
-          <Select
-            aria-label="階段"
-            className="case-editor__stage"
-            value={draft.status}
-            onChange={(event) =>
-              setState(
-                (before) =>
-                  before && {
-                    ...before,
-                    draft: applyStatus(
-                      before.draft,
-                      event.target.value as CaseStatus,
-                      before.draft.updatedAt,
-                    ),
-                  },
-              )
-            }
-          >
-            {caseStatuses.map((status) => (
-              <option key={status} value={status}>
-                {statusLabel(status, settings)}
-              </option>
-            ))}
-          </Select>
-          <Button
-            variant="primary"
-            disabled={!dirty || state.sending !== null}
-            title="⌘S / Ctrl+S"
-            onClick={() => void save()}
-          >
-            {dirty ? '儲存變更' : '已儲存'}
+    <DialogEditsContext.Provider value={dialogs}>
+      <section className="case-editor">
+        <header className="case-editor__header">
+          <Button variant="ghost" className="case-editor__back" onClick={back}>
+            ← 案件清單
           </Button>
-        </div>
-      </header>
-
-      {kept && (
-        <KeptEditsBar
-          message="另一台電腦已更新這個案件，你的變更尚未儲存。"
-          clashes={clashes.map((field) => caseFieldLabel(field, template))}
-          onApply={applyMine}
-          onDiscard={() => setState({ ...state, kept: null })}
-        />
-      )}
-      {entry.conflicts && entry.conflicts.length > 0 && (
-        <ConflictCopyBar
-          folder={entry.folder}
-          conflicts={entry.conflicts}
-          stored={state.stored}
-          onApply={applyCopy}
-        />
-      )}
-      {copyNote && copyNote.stamp === state.stored.updatedAt && (
-        <div className="case-editor__note case-editor__note--copy" role="status">
-          <span>{copyNote.text}</span>
-          {copyNote.applied === draft && (
-            <Button variant="ghost" onClick={undoCopy}>
-              還原
-            </Button>
-          )}
-        </div>
-      )}
-      {!kept && clashNote && (
-        <p className="case-editor__note" role="status">
-          {clashNote}。已套用你的版本，確認後請儲存。
-        </p>
-      )}
-
-      <div className="case-editor__tabs" role="tablist">
-        {caseTabs.map((candidate) => {
-          const label = candidate.label(template);
-          return (
-            <button
-              key={label}
-              type="button"
-              role="tab"
-              aria-selected={label === tab}
-              className="case-editor__tab"
-              onClick={() => setTab(label)}
+          <div className="case-editor__identity">
+            <div className="case-editor__number">{draft.id}</div>
+            <h1 className="case-editor__heading">
+              {customerName}｜{draft.title}
+            </h1>
+          </div>
+          <div className="case-editor__actions">
+            <Select
+              aria-label="階段"
+              className="case-editor__stage"
+              value={draft.status}
+              onChange={(event) =>
+                setState(
+                  (before) =>
+                    before && {
+                      ...before,
+                      draft: applyStatus(
+                        before.draft,
+                        event.target.value as CaseStatus,
+                        before.draft.updatedAt,
+                      ),
+                    },
+                )
+              }
             >
-              {label}
-            </button>
-          );
-        })}
-      </div>
-      <div className="case-editor__content" role="tabpanel" aria-label={tab}>
-        {/* A fresh tab each time: its own selections and dialogs do not carry over. */}
-        <div key={tab}>{active?.render(tabProps, { askDelete: () => setDeleting('asking') })}</div>
-      </div>
+              {caseStatuses.map((status) => (
+                <option key={status} value={status}>
+                  {statusLabel(status, settings)}
+                </option>
+              ))}
+            </Select>
+            <Button
+              variant="primary"
+              disabled={!dirty || state.sending !== null}
+              title="⌘S / Ctrl+S"
+              onClick={() => void save()}
+            >
+              {dirty ? '儲存變更' : '已儲存'}
+            </Button>
+          </div>
+        </header>
 
-      {deleting === 'asking' && (
-        <DeleteCaseDialog
-          caseId={draft.id}
-          folder={entry.folder}
-          onClose={() => setDeleting(null)}
-          onDeleted={() => {
-            setDeleting('done');
-            onBack();
-          }}
-        />
-      )}
-    </section>
+        {kept && (
+          <KeptEditsBar
+            message="另一台電腦已更新這個案件，你的變更尚未儲存。"
+            clashes={clashes.map((field) => caseFieldLabel(field, template))}
+            onApply={applyMine}
+            onDiscard={() => setState({ ...state, kept: null })}
+          />
+        )}
+        {entry.conflicts && entry.conflicts.length > 0 && (
+          <ConflictCopyBar
+            folder={entry.folder}
+            conflicts={entry.conflicts}
+            stored={state.stored}
+            onApply={applyCopy}
+          />
+        )}
+        {copyNote && copyNote.stamp === state.stored.updatedAt && (
+          <div className="case-editor__note case-editor__note--copy" role="status">
+            <span>{copyNote.text}</span>
+            {copyNote.applied === draft && (
+              <Button variant="ghost" onClick={undoCopy}>
+                還原
+              </Button>
+            )}
+          </div>
+        )}
+        {!kept && clashNote && (
+          <p className="case-editor__note" role="status">
+            {clashNote}。已套用你的版本，確認後請儲存。
+          </p>
+        )}
+
+        <div className="case-editor__tabs" role="tablist">
+          {caseTabs.map((candidate) => {
+            const label = candidate.label(template);
+            return (
+              <button
+                key={label}
+                type="button"
+                role="tab"
+                aria-selected={label === tab}
+                className="case-editor__tab"
+                onClick={() => setTab(label)}
+              >
+                {label}
+              </button>
+            );
+          })}
+        </div>
+        <div className="case-editor__content" role="tabpanel" aria-label={tab}>
+          {/* A fresh tab each time: its own selections and dialogs do not carry over. */}
+          <div key={tab}>
+            {active?.render(tabProps, { askDelete: () => setDeleting('asking') })}
+          </div>
+        </div>
+
+        {deleting === 'asking' && (
+          <DeleteCaseDialog
+            caseId={draft.id}
+            folder={entry.folder}
+            onClose={() => setDeleting(null)}
+            onDeleted={() => {
+              setDeleting('done');
+              onBack();
+            }}
+          />
+        )}
+      </section>
+    </DialogEditsContext.Provider>
   );
 }

@@ -47,6 +47,7 @@ export function ConflictCompareDialog({
       wide
       title="比較衝突副本"
       onClose={onClose}
+      edits={{ hint: '請先在對話框中按「套用勾選的欄位」或關閉對話框' }}
       footer={
         <>
           <DialogCancelButton />

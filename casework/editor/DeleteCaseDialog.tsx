@@ -28,6 +28,7 @@ export function DeleteCaseDialog({
   return (
     <Dialog
       title="刪除案件"
+      edits="none"
       onClose={() => {
         if (!busy) onClose();
       }}

@@ -14,7 +14,7 @@ export function PhotoViewer({
   onClose: () => void;
 }) {
   return (
-    <Dialog title={title} onClose={onClose} wide>
+    <Dialog title={title} onClose={onClose} wide edits="none">
       {/* biome-ignore lint/a11y/useKeyWithClickEvents: Esc closes it from the keyboard */}
       <img className="files__full" src={src} alt={alt} decoding="async" onClick={onClose} />
     </Dialog>

@@ -66,6 +66,8 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
       title={`${item.code} ${template.itemLabel}資料`}
       onClose={onClose}
       changed={changed}
+      // The save key takes the item as "確定" would, so the case is never stored without it.
+      edits={{ apply: () => onSave(withNumbers(values, numbers)) }}
       footer={
         <>
           <DialogCancelButton />

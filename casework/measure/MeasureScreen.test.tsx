@@ -290,6 +290,76 @@ describe('saving a window', () => {
   });
 });
 
+describe('keys in the window form', () => {
+  const field = (label: string) => screen.getByLabelText(label);
+  // True when the key's default action (the form's own submit) was left to the browser.
+  const enter = (label: string, keys: { ctrlKey?: boolean; metaKey?: boolean } = {}) =>
+    fireEvent.keyDown(field(label), { key: 'Enter', ...keys });
+
+  test.each([
+    { box: false, order: ['丈量房間', '窗戶名稱', '丈量寬度', '丈量高度', '丈量數量'] },
+    {
+      box: true,
+      order: ['丈量房間', '窗戶名稱', '丈量寬度', '丈量高度', '丈量數量', '窗簾盒寬', '窗簾盒深'],
+    },
+  ])(
+    'Enter walks the typed fields in order, then to the save button (box fields shown: $box)',
+    async (row) => {
+      const { storage } = await openScreen();
+      openCase();
+      if (row.box) tick('有窗簾盒');
+      type('丈量寬度', '180');
+      type('丈量高度', '240');
+      for (const [index, label] of row.order.entries()) {
+        field(label).focus();
+        expect(enter(label)).toBe(false);
+        const next = row.order[index + 1];
+        expect(next ? field(next) : saveButton()).toHaveFocus();
+      }
+      expect(storage.changes).toEqual([]);
+      expect(within(measured()).getByText('尚未丈量')).toBeInTheDocument();
+    },
+  );
+
+  test('Enter after the last field goes back to a missing size while saving is not possible', async () => {
+    const { storage } = await openScreen();
+    openCase();
+    type('丈量寬度', '180');
+    field('丈量數量').focus();
+    expect(enter('丈量數量')).toBe(false);
+    expect(field('丈量高度')).toHaveFocus();
+    expect(storage.changes).toEqual([]);
+  });
+
+  test('Enter in the note is a new line, not a move or a save', async () => {
+    const { storage } = await openScreen();
+    openCase();
+    type('丈量寬度', '180');
+    type('丈量高度', '240');
+    field('現場備註').focus();
+    expect(enter('現場備註')).toBe(true);
+    expect(field('現場備註')).toHaveFocus();
+    expect(storage.changes).toEqual([]);
+  });
+
+  test.each([
+    { from: '現場備註', keys: { ctrlKey: true } },
+    { from: '丈量高度', keys: { metaKey: true } },
+  ])('$keys + Enter in $from saves the window', async ({ from, keys }) => {
+    const { storage } = await openScreen();
+    openCase();
+    expect(enter(from, keys)).toBe(false);
+    type('丈量寬度', '180');
+    type('丈量高度', '240');
+    expect(storage.changes).toEqual([]);
+    enter(from, keys);
+    expect(
+      await screen.findByText('已儲存 客廳・W01：180 × 240 公分，0 張照片'),
+    ).toBeInTheDocument();
+    expect((await storedCase(storage)).windows.map((window) => window.widthCm)).toEqual([180]);
+  });
+});
+
 describe('photos', () => {
   test.each([
     ['a 21 MB image', photoFile('big.jpg', { size: 21_000_000 })],

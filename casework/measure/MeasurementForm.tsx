@@ -1,4 +1,4 @@
-import { useId } from 'react';
+import { type KeyboardEvent, useId, useRef } from 'react';
 import {
   type CurtainType,
   curtainTypeLabels,
@@ -24,6 +24,15 @@ const flags: [CurtainFlag, string][] = [
   ['hasInterference', '有干涉物'],
   ['needsMotorControl', '需要馬達'],
 ];
+
+// The fields typed into on site; Enter walks them in the form's order instead of saving.
+function isTypedField(element: Element): element is HTMLInputElement {
+  return (
+    element instanceof HTMLInputElement &&
+    !element.disabled &&
+    ['text', 'search', 'tel', 'number', 'email', 'url'].includes(element.type)
+  );
+}
 
 const chosenCurtainTypes = curtainTypes.filter((type) => type !== 'undecided');
 const sizeExamples: Record<SizeUnit, { width: string; height: string }> = {
@@ -68,11 +77,33 @@ export function MeasurementForm({
   });
   const canSave = input.width.trim() !== '' && input.height.trim() !== '' && !isBusy;
   const saveLabel = isBusy ? '儲存中…' : changingCode ? `更新 ${changingCode}` : '儲存並量下一扇';
+  const saveRef = useRef<HTMLButtonElement>(null);
+
+  // A stray Enter on site must not store a window before its sizes are in: it moves on, and
+  // after the last field to the save button (or, while that is off, to the missing size).
+  // Ctrl/Cmd+Enter saves from anywhere in the form; Enter in a text area stays a new line.
+  const onKeyDown = (event: KeyboardEvent<HTMLFormElement>) => {
+    if (event.key !== 'Enter' || event.altKey || event.nativeEvent.isComposing) return;
+    if (event.ctrlKey || event.metaKey) {
+      event.preventDefault();
+      if (canSave) onSave();
+      return;
+    }
+    const from = event.target;
+    if (event.shiftKey || !(from instanceof Element) || !isTypedField(from)) return;
+    event.preventDefault();
+    const fields = Array.from(event.currentTarget.elements).filter(isTypedField);
+    const next = fields[fields.indexOf(from) + 1];
+    if (next) next.focus();
+    else if (canSave) saveRef.current?.focus();
+    else fields.find((field) => field.dataset.size && field.value.trim() === '')?.focus();
+  };
 
   return (
     <form
       className="measure__form"
       aria-labelledby={titleId}
+      onKeyDown={onKeyDown}
       onSubmit={(event) => {
         event.preventDefault();
         if (canSave) onSave();
@@ -108,6 +139,7 @@ export function MeasurementForm({
             <Field label="寬">
               <TextInput
                 aria-label="丈量寬度"
+                data-size
                 inputMode="decimal"
                 placeholder={sizeExamples[input.unit].width}
                 {...text('width')}
@@ -116,6 +148,7 @@ export function MeasurementForm({
             <Field label="高">
               <TextInput
                 aria-label="丈量高度"
+                data-size
                 inputMode="decimal"
                 placeholder={sizeExamples[input.unit].height}
                 {...text('height')}
@@ -223,7 +256,7 @@ export function MeasurementForm({
           </ul>
         )}
         <div className="measure__actions">
-          <Button variant="primary" type="submit" disabled={!canSave}>
+          <Button ref={saveRef} variant="primary" type="submit" disabled={!canSave}>
             {saveLabel}
           </Button>
           {changingCode && <Button onClick={onCancelChange}>取消修改</Button>}

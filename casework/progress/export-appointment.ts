@@ -8,7 +8,8 @@ import { exportCalendar } from '../schedule/export-calendar';
 
 export type { AppointmentKind };
 
-// False when the case has no such appointment (no date), in which case nothing happens.
+// False when the case has no such appointment (no date), in which case nothing happens, or
+// when the user cancelled the save dialog.
 export async function exportAppointment(input: {
   record: CaseRecord;
   customerName: string;
@@ -24,12 +25,12 @@ export async function exportAppointment(input: {
     (candidate) => candidate.kind === kind,
   );
   if (!event) return false;
-  await exportCalendar(
+  return exportCalendar(
     input.repo,
     input.root ?? undefined,
     input.folder,
     [event],
     `${record.id}_${appointmentLabel(kind, labels)}.ics`,
+    record.attachments.map((attachment) => attachment.relativePath),
   );
-  return true;
 }

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord } from '../../core/records';
 import type { WatchedStorage } from '../../state/testing';
 import { renderInFolder, testRoot } from '../testing';
+import { downloadEndedEvent } from './export-calendar';
 import { ScheduleScreen } from './ScheduleScreen';
 
 // Numbered VSC-20260910-0001… in this order; today is Saturday 2026-09-19.
@@ -162,16 +163,28 @@ describe('exporting', () => {
     ]);
   });
 
-  test('exporting all is a download even on the desktop', async () => {
+  // The host's save dialog: the notice tells of a file only once the host says it was written.
+  test.each([
+    { answer: 'saved', path: '/home/me/下載/行程_2026-09-19.ics', told: ['已匯出 2 筆行程'] },
+    { answer: 'cancelled', path: null, told: [] },
+  ])('exporting all on the desktop is a download; $answer in the save dialog', async (row) => {
     const invoke = vi.fn();
     window.__HOST_INTERNALS__ = { invoke };
     const downloads = fakeDownloads();
     const { storage } = await showSchedule({ cases: sample });
 
     fireEvent.click(exportAll());
-
-    await waitFor(() => expect(notices()).toEqual(['已匯出 2 筆行程']));
+    await waitFor(() => expect(exportAll()).toBeDisabled());
     expect(downloads.map((download) => download.name)).toEqual(['行程_2026-09-19.ics']);
+    expect(notices()).toEqual([]);
+    window.dispatchEvent(
+      new CustomEvent(downloadEndedEvent, {
+        detail: { uri: 'blob:schedule-1', path: row.path, error: null },
+      }),
+    );
+
+    await waitFor(() => expect(exportAll()).toBeEnabled());
+    expect(notices()).toEqual(row.told);
     expect(invoke).not.toHaveBeenCalled();
     expect(storage.changes).toEqual([]);
   });
@@ -195,18 +208,48 @@ describe('exporting', () => {
 
   test.each([
     ['無法啟動行事曆程式', '無法啟動行事曆程式'],
-    ['', '無法開啟行事曆'],
-  ])('one appointment failing to open shows %j', async (rejection, notice) => {
-    window.__HOST_INTERNALS__ = { invoke: () => Promise.reject(rejection) };
-    await showSchedule({ cases: sample });
+    [
+      'No application is registered as handling this file',
+      '這台電腦沒有可以開啟這種檔案的程式：請安裝能開啟它的程式後再試一次（No application is registered as handling this file）',
+    ],
+  ])(
+    'one appointment failing to open with %j tells where the file was kept',
+    async (rejection, why) => {
+      window.__HOST_INTERNALS__ = { invoke: () => Promise.reject(rejection) };
+      const { storage } = await showSchedule({ cases: sample });
+      const folder = await caseFolder(storage, number(2));
 
-    const [, button] = within(group(/即將到來/)).getAllByRole('button', { name: '📅 加入行事曆' });
-    if (!button) throw new Error('no second upcoming row');
+      const [button] = within(group(/即將到來/)).getAllByRole('button', { name: '📅 加入行事曆' });
+      if (!button) throw new Error('no upcoming row');
 
-    fireEvent.click(button);
+      fireEvent.click(button);
 
-    await waitFor(() => expect(notices()).toEqual([notice]));
-    expect(button).toBeEnabled();
+      const path = `${testRoot}/cases/${folder}/attachments/${number(2)}_安裝.ics`;
+      await waitFor(() =>
+        expect(notices()).toEqual([`行事曆檔已存到 ${path}，但無法自動開啟。${why}`]),
+      );
+      expect(button).toBeEnabled();
+    },
+  );
+
+  test('exporting one appointment twice keeps one calendar file, not listed as an attachment', async () => {
+    window.__HOST_INTERNALS__ = { invoke: vi.fn(async () => null) };
+    const { storage } = await showSchedule({ cases: sample });
+    const folder = await caseFolder(storage, number(1));
+    const button = () =>
+      within(group(/已過期未完成/)).getByRole('button', { name: '📅 加入行事曆' });
+
+    for (const times of [1, 2]) {
+      fireEvent.click(button());
+      await waitFor(() => expect(notices()).toHaveLength(times));
+      await waitFor(() => expect(button()).toBeEnabled());
+    }
+
+    expect(await storage.listFiles(`cases/${folder}/attachments`)).toEqual([
+      `${number(1)}_丈量.ics`,
+    ]);
+    const stored = JSON.parse((await storage.readText(`cases/${folder}/case.json`)) ?? 'null');
+    expect(stored.attachments).toEqual([]);
   });
 
   test.each([

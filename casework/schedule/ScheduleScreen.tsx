@@ -71,8 +71,11 @@ export function ScheduleScreen({ onOpenCase }: { onOpenCase: OpenCase }) {
   const exportOne = async (row: ScheduleRow) => {
     setBusy(row.uid);
     try {
-      await exportCalendar(repo, root, row.folder, [row], `${row.caseId}_${labelOf(row)}.ics`);
-      notify('已產生行事曆事件，請在行事曆程式中確認加入');
+      const listed = row.record.attachments.map((attachment) => attachment.relativePath);
+      const fileName = `${row.caseId}_${labelOf(row)}.ics`;
+      if (await exportCalendar(repo, root, row.folder, [row], fileName, listed)) {
+        notify('已產生行事曆事件，請在行事曆程式中確認加入');
+      }
     } catch (failure) {
       notify(messageOf(failure) || '無法開啟行事曆', 'error', { lasting: true });
     } finally {
@@ -84,8 +87,10 @@ export function ScheduleScreen({ onOpenCase }: { onOpenCase: OpenCase }) {
   const exportUpcoming = async () => {
     setBusy('all');
     try {
-      await exportCalendar(null, null, null, upcoming, `行程_${today}.ics`);
-      notify(`已匯出 ${upcoming.length} 筆行程`);
+      // Told only once a file was written: a cancelled save dialog says nothing.
+      if (await exportCalendar(null, null, null, upcoming, `行程_${today}.ics`)) {
+        notify(`已匯出 ${upcoming.length} 筆行程`);
+      }
     } catch (failure) {
       notify(messageOf(failure) || '匯出失敗', 'error', { lasting: true });
     } finally {

@@ -2,7 +2,8 @@
 // the case's folder and handed to the default calendar application, all upcoming ones as a
 // download saved where the user chose.
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, symlink } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
@@ -13,8 +14,10 @@ import {
   customer,
   homeWithOpenRecorder,
   readJson,
+  recordNotices,
   timeout,
   waitFor,
+  waitForNotice,
   writeSetUpFolder,
 } from './app-helpers.mjs';
 import { startHost } from './harness.mjs';
@@ -52,6 +55,7 @@ before(async () => {
     ],
   });
   await chooseFolder(host, host.data);
+  await recordNotices(host.browser);
 });
 after(async () => {
   await host?.stop();
@@ -88,6 +92,8 @@ test('all upcoming appointments are saved as one file where downloads go', async
   const preset = await host.invoke('automation:preset_download_folder', { path: downloads });
   assert.ok(preset.ok, preset.error);
   await click(browser, '//button[contains(., "匯出全部即將到來（2）")]');
+  // Told once the host says the file was written.
+  await waitForNotice(browser, { kind: 'info', text: '已匯出 2 筆行程' });
   let saved = [];
   await waitFor(async () => {
     saved = await readdir(downloads).catch(() => []);
@@ -100,12 +106,78 @@ test('all upcoming appointments are saved as one file where downloads go', async
   ]);
 });
 
-test('the progress tab hands its date to the calendar under the next free name', async () => {
+test('the progress tab hands its date to the calendar again, replacing the earlier file', async () => {
   const { browser } = host;
   await click(browser, '//button[contains(., "王小姐｜王公館客廳")]');
   await click(browser, '//button[@role="tab"][normalize-space()="進度與下單"]');
   const measure = await browser.$('section[aria-label="丈量"]');
   await (await measure.$('button[aria-label="加入系統行事曆"]')).click();
-  const second = path.join(host.data, 'cases', folderName, 'attachments', `${caseId}_丈量_2.ics`);
-  await waitFor(async () => (await opened()).includes(second), 'the second calendar file');
+  const kept = path.join(host.data, 'cases', folderName, 'attachments', `${caseId}_丈量.ics`);
+  await waitFor(
+    async () => (await opened()).filter((line) => line === kept).length === 2,
+    'the same calendar file opened a second time',
+  );
+  const attachments = path.join(host.data, 'cases', folderName, 'attachments');
+  assert.deepEqual(
+    (await readdir(attachments)).filter((name) => name.endsWith('.ics')),
+    [`${caseId}_丈量.ics`],
+  );
+  const stored = await readJson(path.join(host.data, 'cases', folderName, 'case.json'));
+  assert.deepEqual(stored.attachments, []);
+});
+
+// The system's data folders as they are, but without a single application: no program at all
+// can take a calendar file (nor, as its parent type, a text file).
+async function dataDirsWithoutApplications() {
+  const dirs = await mkdtemp(path.join(tmpdir(), 'vcm-data-dirs-'));
+  for (const kept of ['mime', 'glib-2.0', 'icons', 'themes']) {
+    await symlink(path.join('/usr/share', kept), path.join(dirs, kept)).catch(() => {});
+  }
+  await mkdir(path.join(dirs, 'applications'));
+  return dirs;
+}
+
+test('with no calendar program the user is told, in Chinese, where the file was kept', async () => {
+  const prepared = await homeWithOpenRecorder([]);
+  const bare = await startHost({
+    home: prepared.home,
+    env: {
+      XDG_DATA_DIRS: await dataDirsWithoutApplications(),
+      // The web process's sandbox does not follow the links above.
+      GSETTINGS_SCHEMA_DIR: '/usr/share/glib-2.0/schemas',
+    },
+  });
+  try {
+    await writeSetUpFolder(bare.data, {
+      cases: [appointmentCase(caseId, { installationDate: '2099-03-20' })],
+    });
+    await chooseFolder(bare, bare.data);
+    await recordNotices(bare.browser);
+    await click(bare.browser, '//nav[@aria-label="主選單"]//button[normalize-space()="行程"]');
+    await click(bare.browser, '//button[normalize-space()="📅 加入行事曆"]');
+
+    const kept = path.join(bare.data, 'cases', folderName, 'attachments', `${caseId}_安裝.ics`);
+    let told = [];
+    await bare.browser.waitUntil(
+      async () => {
+        told = await bare.browser.execute(() =>
+          (window.__seenNotices ?? []).filter((notice) => notice.kind === 'error'),
+        );
+        return told.length > 0;
+      },
+      { timeout, timeoutMsg: 'no error notice' },
+    );
+    assert.equal(told.length, 1);
+    assert.ok(
+      told[0].text.startsWith(
+        `行事曆檔已存到 ${kept}，但無法自動開啟。這台電腦沒有可以開啟這種檔案的程式`,
+      ),
+      told[0].text,
+    );
+    assert.match(await readFile(kept, 'utf8'), /^BEGIN:VCALENDAR\r\n/);
+    // Nothing was handed to any program.
+    assert.equal(await readFile(prepared.record, 'utf8').catch(() => ''), '');
+  } finally {
+    await bare.stop();
+  }
 });

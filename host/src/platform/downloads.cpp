@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace vcm::platform {
 namespace {
@@ -39,6 +40,26 @@ bool set_destination(WebKitDownload* download, const std::string& path) {
   return true;
 }
 
+// Tells the page how a download it started ended, named by the address it downloaded: the
+// saved file, nothing (the user cancelled) or why it failed. The page waits for this before it
+// reports a file as saved.
+void tell_page(WebKitDownload* download, const gchar* path, const gchar* error) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  if (view == nullptr || request == nullptr) return;
+  const nlohmann::json detail = {
+      {"uri", webkit_uri_request_get_uri(request)},
+      {"path", path != nullptr ? nlohmann::json(path) : nlohmann::json(nullptr)},
+      {"error", error != nullptr ? nlohmann::json(error) : nlohmann::json(nullptr)},
+  };
+  // ASCII only, so that no character ends the script's string early.
+  const std::string script = "window.dispatchEvent(new CustomEvent('vossara:download', {detail: " +
+                             detail.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "}))";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+constexpr const char* kFailedKey = "vcm-download-failed";
+
 }  // namespace
 
 void Downloads::attach(WebKitWebContext* context, GtkWindow* window) {
@@ -49,6 +70,15 @@ void Downloads::attach(WebKitWebContext* context, GtkWindow* window) {
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), self);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), self);
+}
+
+void Downloads::on_finished(WebKitDownload* download, gpointer) {
+  // "finished" follows "failed" too; that one has already told the page.
+  if (g_object_get_data(G_OBJECT(download), kFailedKey) != nullptr) return;
+  const gchar* destination = webkit_download_get_destination(download);
+  const GText path(destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr);
+  tell_page(download, path ? path.get() : "", nullptr);
 }
 
 gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
@@ -87,10 +117,15 @@ void Downloads::ask_user(WebKitDownload* download, const std::string& name) {
 }
 
 void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer data) {
+  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
   // A cancelled save dialog is the user's choice, not a failure.
-  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    tell_page(download, nullptr, nullptr);
+    return;
+  }
   auto* self = static_cast<Downloads*>(data);
   const char* why = error ? error->message : "unknown error";
+  tell_page(download, nullptr, why);
   const gchar* destination = webkit_download_get_destination(download);
   g_warning("download to %s failed: %s", destination ? destination : "(no destination)", why);
   // Under automation nothing may wait for a click; the warning is enough there.

@@ -28,6 +28,7 @@ class Downloads {
   static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_failed(WebKitDownload* download, GError* error, gpointer self);
+  static void on_finished(WebKitDownload* download, gpointer self);
 
   void ask_user(WebKitDownload* download, const std::string& name);
 

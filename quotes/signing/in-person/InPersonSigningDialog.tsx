@@ -74,6 +74,7 @@ export function InPersonSigningDialog({
       wide
       onClose={close}
       changed={changed}
+      edits={{ hint: '請先在對話框中按「確認簽署」或關閉對話框' }}
       footer={
         <>
           <DialogCancelButton disabled={isBusy} />
