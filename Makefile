@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall package
+.PHONY: catalogue setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall package
 
 setup:
 	@scripts/setup-deps
@@ -23,6 +23,12 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(EXE); \
 	else echo "沒有圖形顯示環境 (no display): serving the page in browser mode instead."; \
 	     exec scripts/serve-page; fi
+
+# The packaged catalogue from a supplier workbook (.xlsx or .csv); refuses rows that break its rules.
+TO ?= assets/catalogue.json
+catalogue:
+	@test -n "$(FROM)" || { echo "用法 (usage): make catalogue FROM=workbook.xlsx [TO=assets/catalogue.json]"; exit 2; }
+	@node tools/catalogue-from-workbook.mjs "$(FROM)" "$(TO)"
 
 demo: page
 	@DEMO=1 scripts/serve-page

@@ -1,12 +1,13 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { cataloguePlugin } from './tools/catalogue-plugin.ts';
 
 // Tests run in Taipei, where the users are: on a machine in UTC, a slip between local and UTC
 // dates would otherwise go unseen (07:00 in Taipei is still the day before in UTC).
 process.env.TZ = 'Asia/Taipei';
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), cataloguePlugin(process.env.VCM_CATALOGUE)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -14,7 +15,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['{app,casework,quotes,ui,state,platform,core}/**/*.test.{ts,tsx}'],
+    include: ['{app,casework,quotes,ui,state,platform,core,tools}/**/*.test.{ts,tsx}'],
     exclude: ['e2e/**', 'node_modules/**', 'dist/**'],
     setupFiles: ['./app/test-setup.ts'],
     // Above the waits of findBy and waitFor (app/test-setup.ts), so that a slow wait fails as
