@@ -473,23 +473,62 @@ export class CaseRepository {
     now: string | undefined,
     options: UpsertOptions,
   ): Promise<T> {
+    const [updated] = await this.upsertListElementsOnce(
+      document,
+      [element],
+      now,
+      () => options.wasStored === true,
+    );
+    return updated as T;
+  }
+
+  private async upsertListElements<T extends { id: string; updatedAt: string }>(
+    document: ListDocument,
+    elements: T[],
+    now: string | undefined,
+    wasStored: (element: T) => boolean,
+  ): Promise<T[]> {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.upsertListElementsOnce(document, elements, now, wasStored);
+      } catch (error) {
+        const isElementConflict = !(error instanceof WriteRaced);
+        if (isElementConflict || attempt === 3) throw isElementConflict ? error : error.cause;
+      }
+    }
+  }
+
+  private async upsertListElementsOnce<T extends { id: string; updatedAt: string }>(
+    document: ListDocument,
+    elements: T[],
+    now: string | undefined,
+    wasStored: (element: T) => boolean,
+  ): Promise<T[]> {
     const stored = await this.readList(document, true);
     const current = stored ?? emptyList(document, '');
-    const currentList = current[document.key] as { id: string; updatedAt?: unknown }[];
-    const index = currentList.findIndex((item) => item.id === element.id);
-    if (index !== -1 && stampOf(currentList[index]) > element.updatedAt) {
-      throw conflict(document.conflictMessage);
+    const list = [...(current[document.key] as { id: string; updatedAt?: unknown }[])];
+    const stamp = laterStamp(now ?? this.clock(), stampOf(current));
+    const positions = new Map(list.map((item, i) => [item.id, i]));
+    const updated: T[] = [];
+    for (const element of elements) {
+      const index = positions.get(element.id);
+      if (index !== undefined && stampOf(list[index]) > element.updatedAt) {
+        throw conflict(document.conflictMessage);
+      }
+      // A copy of a stored element that is no longer in the list was deleted on another computer
+      // since it was read: saving it would bring the deleted element back unseen.
+      if (index === undefined && wasStored(element)) throw conflict(document.goneMessage);
+      const next = { ...element, updatedAt: stamp };
+      if (index === undefined) {
+        positions.set(element.id, list.length);
+        list.push(next);
+      } else {
+        list[index] = next;
+      }
+      updated.push(next);
     }
-    // A copy of a stored element that is no longer in the list was deleted on another computer
-    // since it was read: saving it would bring the deleted element back unseen.
-    if (index === -1 && options.wasStored) throw conflict(document.goneMessage);
-    const updated = { ...element, updatedAt: laterStamp(now ?? this.clock(), stampOf(current)) };
-    const list =
-      index === -1
-        ? [...currentList, updated]
-        : currentList.map((item, i) => (i === index ? updated : item));
     try {
-      await this.writeList(document, stored, list, updated.updatedAt);
+      await this.writeList(document, stored, list, stamp);
     } catch (error) {
       if (isStorageError(error, 'conflict')) throw new WriteRaced(error);
       throw error;
@@ -541,6 +580,16 @@ export class CaseRepository {
     options?: UpsertOptions,
   ): Promise<OrderLibraryItem> {
     return this.upsertListElement(orderLibraryDocument, item, now, options);
+  }
+
+  // Many items in one write, each under the same rule as one: a stored item changed elsewhere
+  // since it was read stops the whole write.
+  upsertOrderLibraryItems(
+    items: OrderLibraryItem[],
+    now?: string,
+    wasStored: (item: OrderLibraryItem) => boolean = () => false,
+  ): Promise<OrderLibraryItem[]> {
+    return this.upsertListElements(orderLibraryDocument, items, now, wasStored);
   }
 
   // `seen` is the stamp of the item as the user saw it: one changed since on another computer is

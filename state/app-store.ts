@@ -104,6 +104,8 @@ export type AppActions = {
   upsertCustomer(customer: Customer): Promise<Customer>;
   upsertOrderLibraryItem(item: OrderLibraryItem): Promise<OrderLibraryItem>;
   deleteOrderLibraryItem(id: string): Promise<void>;
+  // New and changed items of an imported price list, written in one save.
+  importLibraryItems(items: OrderLibraryItem[]): Promise<void>;
   createCase(input: NewCaseInput): Promise<CaseEntry>;
   saveCase(record: CaseRecord, patch: Partial<CaseRecord>): Promise<CaseEntry>;
   deleteCase(caseId: string): Promise<void>;
@@ -278,6 +280,23 @@ export class AppStore {
             repo.upsertOrderLibraryItem(item, undefined, { wasStored: this.isStoredItem(item) }),
           (stored) => ({ orderLibrary: replacing(this.state.orderLibrary, stored) }),
         ),
+      importLibraryItems: async (items) => {
+        await this.run(
+          (repo) =>
+            repo.upsertOrderLibraryItems(items, undefined, (item) => this.isStoredItem(item)),
+          (saved) => {
+            const byId = new Map(saved.map((item) => [item.id, item]));
+            const shown = this.state.orderLibrary;
+            const known = new Set(shown.map((item) => item.id));
+            return {
+              orderLibrary: [
+                ...shown.map((item) => byId.get(item.id) ?? item),
+                ...saved.filter((item) => !known.has(item.id)),
+              ],
+            };
+          },
+        );
+      },
       deleteOrderLibraryItem: async (id) => {
         // Compared with the stored item: one changed on another computer since is not deleted unseen.
         const seen = this.state.orderLibrary.find((item) => item.id === id)?.updatedAt;

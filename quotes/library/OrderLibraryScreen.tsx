@@ -18,6 +18,7 @@ import {
   tablePriceText,
   trimmedOrPending,
 } from './library-rules';
+import { PriceListImportButton } from './PriceListImport';
 import './library.css';
 
 // The count names what this build really ships, whatever the full supplier catalogue holds.
@@ -206,6 +207,7 @@ function CurtainLibrary() {
           顯示停用品項
         </label>
         <div className="ui-toolbar__end">
+          <PriceListImportButton />
           <Button variant="primary" onClick={() => setEditing(newLibraryItem())}>
             ＋ 新增品項
           </Button>

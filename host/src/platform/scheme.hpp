@@ -19,11 +19,12 @@ struct SchemeContext {
 
 // The page's rules, sent with every packaged file: its own scripts only (no inline script, no
 // eval), no frames or plugins, and connections only to itself and to a signing service over
-// HTTPS (or on this computer, for one run locally).
+// HTTPS (or on this computer, for one run locally). Workers only from blob: addresses the page's
+// own scripts make: the workbook reader unzips a large sheet in one.
 inline constexpr const char* kPagePolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
     "font-src 'self' data:; connect-src 'self' https: http://127.0.0.1:* http://localhost:*; "
-    "frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; base-uri 'none'; "
+    "frame-src 'none'; child-src 'none'; worker-src blob:; object-src 'none'; base-uri 'none'; "
     "form-action 'none'; frame-ancestors 'none'";
 
 // Serves app://localhost/: the packaged page, and the binary route of the
