@@ -12,11 +12,16 @@ import { ConflictCompareDialog } from '../casework/editor/ConflictCompareDialog'
 import { DeleteCaseDialog } from '../casework/editor/DeleteCaseDialog';
 import { PhotoViewer } from '../casework/files/PhotoViewer';
 import { ItemForm } from '../casework/items/ItemForm';
+import { FromQuoteDialog } from '../casework/progress/FromQuoteDialog';
+import { OrderLines } from '../casework/progress/OrderLines';
 import { renderInFolder } from '../casework/testing';
 import { newCaseRecord, newCaseWindow, newCustomer } from '../core/builders';
+import { newOrderItem } from '../core/order-items';
 import { curtainTemplate } from '../core/templates';
 import { LibraryItemEditor } from '../quotes/library/LibraryItemEditor';
 import { newLibraryItem } from '../quotes/library/library-rules';
+import { OrderLibraryScreen } from '../quotes/library/OrderLibraryScreen';
+import { newQuoteItem } from '../quotes/new-quote';
 import { QuoteEditor } from '../quotes/QuoteEditor';
 import { InPersonSigningDialog } from '../quotes/signing/in-person/InPersonSigningDialog';
 import { testQuote } from '../quotes/testing';
@@ -92,6 +97,61 @@ const entries: Entry[] = [
           within(within(box).getByRole('list', { name: '報價品項' })).getAllByRole('listitem'),
         ).toHaveLength(2),
     },
+  },
+  {
+    file: 'casework/progress/OrderLines.tsx',
+    dialog: '選擇系統簾品項',
+    open: async () => {
+      render(
+        <OrderLines
+          lines={[newOrderItem({ id: 'w1' }, 'system', 'W01｜系統簾')]}
+          windows={[]}
+          library={[{ ...newLibraryItem(), type: 'system', productName: '捲簾' }]}
+          template={curtainTemplate}
+          narrow={false}
+          onChange={nothing}
+          onDelete={nothing}
+          onAdd={nothing}
+        />,
+      );
+      fireEvent.click(screen.getByRole('button', { name: '選擇品項' }));
+    },
+    cancel: '取消',
+    // A search typed in the picker is no entry to lose.
+    use: (box) => type(within(box).getByLabelText('搜尋下單品項'), '捲簾'),
+  },
+  {
+    file: 'casework/progress/FromQuoteDialog.tsx',
+    dialog: '從報價帶入下單項目',
+    open: async () =>
+      render(
+        <Closable>
+          {(close) => (
+            <FromQuoteDialog
+              found={{
+                proposals: [
+                  {
+                    key: 'k',
+                    windowId: 'w1',
+                    item: { ...newLibraryItem(), type: 'system', productName: '捲簾' },
+                    quoteLine: newQuoteItem({ windowId: 'w1' }),
+                    unit: '才',
+                    quantity: 3,
+                    targetId: null,
+                  },
+                ],
+                unmatched: 0,
+              }}
+              windows={[]}
+              onConfirm={nothing}
+              onClose={close}
+            />
+          )}
+        </Closable>,
+      ),
+    cancel: '取消',
+    // Ticks are quickly set again; leaving them is no loss.
+    use: (box) => fireEvent.click(within(box).getByRole('checkbox')),
   },
   {
     file: 'casework/items/ItemForm.tsx',
@@ -230,6 +290,24 @@ const entries: Entry[] = [
     cancel: '取消',
     // Ticking only chooses what to apply; the case itself is untouched until "套用".
     use: (box) => fireEvent.click(within(box).getAllByRole('checkbox')[0] as HTMLElement),
+  },
+  {
+    file: 'quotes/library/PriceListImport.tsx',
+    dialog: '匯入價目表：牌價.csv',
+    open: async () => {
+      await renderInFolder(<OrderLibraryScreen />);
+      const csv = '品牌,系列,品號,色號,牌價,單位,備註\r\nAPEX,捲簾,R711,R711,180,才,';
+      fireEvent.change(screen.getByLabelText('匯入價目表…'), {
+        target: { files: [new File([csv], '牌價.csv')] },
+      });
+      await screen.findByRole('dialog', { name: '匯入價目表：牌價.csv' });
+    },
+    cancel: '取消',
+    change: {
+      make: (box) =>
+        fireEvent.change(within(box).getByLabelText('備註'), { target: { value: '' } }),
+      kept: (box) => expect(within(box).getByLabelText('備註')).toHaveValue(''),
+    },
   },
   {
     file: 'casework/files/PhotoViewer.tsx',

@@ -10,7 +10,16 @@ export type CataloguePickerProps = {
   // The whole order library as the application state holds it; inactive items are left out here.
   library: readonly OrderLibraryItem[];
   onPick: (item: OrderLibraryItem) => void;
+  // The quote editor's wording unless a caller picks for something else, such as an order line.
+  heading?: string;
+  searchLabel?: string;
 };
+
+// Items made by hand often have no brand or series; their name then says what they are.
+export function pickerRowTitle(item: OrderLibraryItem): string {
+  const path = [item.brand, item.series].filter((text) => text.trim() !== '').join('／');
+  return path || item.productName;
+}
 
 // Rows still listed after the next keystroke are not drawn again.
 const PickerRow = memo(function PickerRow({
@@ -23,9 +32,7 @@ const PickerRow = memo(function PickerRow({
   return (
     <li className="quote-picker__row">
       <div className="quote-picker__what">
-        <div className="quote-picker__title">
-          {item.brand}／{item.series}
-        </div>
+        <div className="quote-picker__title">{pickerRowTitle(item)}</div>
         <div className="quote-picker__detail">
           品號 {item.productCode}・色號 {item.colorCode}・{listPriceText(item)}
         </div>
@@ -39,6 +46,8 @@ const PickerRow = memo(function PickerRow({
 export const CataloguePicker = memo(function CataloguePicker({
   library,
   onPick,
+  heading = '從窗材資料庫帶入報價',
+  searchLabel = '搜尋報價窗材',
 }: CataloguePickerProps) {
   const [text, setText] = useState('');
   const headingId = useId();
@@ -54,9 +63,9 @@ export const CataloguePicker = memo(function CataloguePicker({
   return (
     <section className="quote-picker" aria-labelledby={headingId}>
       <h3 id={headingId} className="quote-picker__heading">
-        從窗材資料庫帶入報價
+        {heading}
       </h3>
-      <Field label="搜尋報價窗材">
+      <Field label={searchLabel}>
         <TextInput
           type="search"
           // The picker opens on a button press, and the user came to type a code.

@@ -8,9 +8,11 @@ import {
   useState,
 } from 'react';
 import { sameValue } from '../core/kept-edits';
+import type { CaseWindow } from '../core/records';
 import { placesOf } from '../core/reinsert';
 import { useUndoOffers } from '../state/use-undo-offers';
 import { Button, Dialog, DialogCancelButton, Field, Select, TextArea, TextInput } from '../ui';
+import { AreaButton } from './AreaButton';
 import { CataloguePicker } from './CataloguePicker';
 import type { OrderLibraryItem } from './order-library';
 import { pickerCandidates } from './picker-search';
@@ -36,6 +38,8 @@ import './quotes.css';
 export type QuoteEditorProps = {
   quote: Quote;
   library: readonly OrderLibraryItem[];
+  // The case's windows, whose sizes suggest the area of lines priced per 才.
+  windows?: readonly CaseWindow[];
   onSave: (quote: Quote) => void;
   onClose: () => void;
 };
@@ -82,6 +86,7 @@ function AmountInput({ shown, onEntry, onFocus, onBlur, ...rest }: AmountInputPr
 
 type LineProps = {
   item: QuoteItem;
+  window: CaseWindow | undefined;
   onChange: (lineId: string, fields: Partial<QuoteItem>) => void;
   onPick: (lineId: string) => void;
   onRemove: (lineId: string) => void;
@@ -93,7 +98,8 @@ function isSameLine(before: LineProps, after: LineProps): boolean {
   if (
     before.onChange !== after.onChange ||
     before.onPick !== after.onPick ||
-    before.onRemove !== after.onRemove
+    before.onRemove !== after.onRemove ||
+    before.window !== after.window
   ) {
     return false;
   }
@@ -105,6 +111,7 @@ function isSameLine(before: LineProps, after: LineProps): boolean {
 
 const QuoteLine = memo(function QuoteLine({
   item,
+  window,
   onChange: onLineChange,
   onPick,
   onRemove,
@@ -163,6 +170,12 @@ const QuoteLine = memo(function QuoteLine({
           shown={amountText(item.quantity)}
           onEntry={(text) => onChange({ quantity: amountFromText(text) })}
         />
+        <AreaButton
+          window={window}
+          unit={item.unit}
+          note={item.librarySourceNote}
+          onApply={(quantity) => onChange({ quantity })}
+        />
       </div>
       <div className="quote-line__cell quote-line__price">
         <span className="quote-line__label" aria-hidden="true">
@@ -192,7 +205,7 @@ const QuoteLine = memo(function QuoteLine({
 }, isSameLine);
 
 // Works on its own copy of the quote: nothing reaches the case until "儲存報價".
-export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProps) {
+export function QuoteEditor({ quote, library, windows = [], onSave, onClose }: QuoteEditorProps) {
   // What the editor opened with, so that closing asks only when something would be lost.
   const [opened] = useState(quote);
   const [working, setWorking] = useState(quote);
@@ -336,6 +349,7 @@ export function QuoteEditor({ quote, library, onSave, onClose }: QuoteEditorProp
               <QuoteLine
                 key={item.id}
                 item={item}
+                window={windows.find((each) => each.id === item.windowId)}
                 onChange={changeLine}
                 onPick={openPicker}
                 onRemove={removeOne}

@@ -12,6 +12,7 @@ import { templateFor } from '../core/templates';
 import { AppProvider, useStore } from '../state/AppProvider';
 import { testWorld, type WatchedStorage } from '../state/testing';
 import { CataloguePicker } from './CataloguePicker';
+import { newQuoteItem } from './new-quote';
 import type { OrderLibraryItem } from './order-library';
 import { QuoteEditor } from './QuoteEditor';
 import { QuotesTab } from './QuotesTab';
@@ -437,6 +438,44 @@ describe('pricing lines from the order library', () => {
       '捲簾／遮光系列／品號 R711／色號 R711',
     );
     expect(within(box).queryByLabelText('搜尋報價窗材')).toBeNull();
+  });
+});
+
+describe('the area suggested in 才', () => {
+  const unmeasured = newCaseWindow({ id: 'w2', code: 'W02' });
+  const items = [
+    newQuoteItem({ id: 'per-cai', windowId: 'w1', unit: '才', quantity: 3 }),
+    newQuoteItem({ id: 'minimum', windowId: 'w1', unit: ' 才', librarySourceNote: '基本才數 60' }),
+    newQuoteItem({ id: 'per-window', windowId: 'w1', unit: '窗' }),
+    newQuoteItem({ id: 'no-sizes', windowId: 'w2', unit: '才' }),
+    newQuoteItem({ id: 'no-window', windowId: null, unit: '才' }),
+  ];
+
+  test('is offered for lines in 才 from a measured window, and fills the quantity only on a click', async () => {
+    const working = await showTab({
+      fields: { windows: [livingRoom, unmeasured], quotes: [quote(1, { items })] },
+    });
+    fireEvent.click(within(rowOf(`${caseId}-Q1`)).getByRole('button', { name: '編輯' }));
+    const box = await editor();
+    const suggestions = lines(box).map(
+      (line) => within(line).queryByRole('button', { name: /^帶入/ })?.textContent ?? null,
+    );
+    // 180 × 240 cm ÷ 918.09 = 47.05… 才; the note's minimum of 60 才 wins.
+    expect(suggestions).toEqual(['帶入 47.1 才', '帶入 60 才', null, null, null]);
+    const [perCai, minimum] = lines(box) as [HTMLElement, HTMLElement];
+    expect(within(minimum).getByRole('button', { name: '帶入 60 才' })).toHaveAttribute(
+      'title',
+      expect.stringContaining('未達基本才數 60 才'),
+    );
+    expect(within(perCai).getByLabelText(/^品項數量 /)).toHaveValue(3);
+    fireEvent.click(within(perCai).getByRole('button', { name: '帶入 47.1 才' }));
+    expect(within(perCai).getByLabelText(/^品項數量 /)).toHaveValue(47.1);
+
+    fireEvent.click(within(box).getByRole('button', { name: '儲存報價' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(working.current?.quotes?.[0]?.items.map((item) => item.quantity)).toEqual([
+      47.1, 1, 1, 1, 1,
+    ]);
   });
 });
 

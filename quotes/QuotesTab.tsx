@@ -215,6 +215,7 @@ export function QuotesTab({
           key={editing.id}
           quote={editing}
           library={orderLibrary}
+          windows={draft.windows}
           onClose={() => setEditing(null)}
           onSave={save}
         />

@@ -1,6 +1,7 @@
 // The catalogue picker's search over the order library: which items it offers, in which order,
 // what a query matches and what the notice says.
 
+import type { OrderItemType } from '../core/records';
 import { compareText } from './collation';
 import type { OrderLibraryItem } from './order-library';
 
@@ -13,19 +14,23 @@ type Candidates = {
 };
 
 // Full-width letters and digits typed on a Chinese keyboard become the half-width codes of the
-// catalogue. The candidates' text is normalised the same way, so a full-width "／" typed from a
-// series still finds it.
+// catalogue, and the series' "／" becomes "/". Searched text goes through the same fold, so a
+// query typed either way finds it.
+export function normaliseText(text: string): string {
+  return text.normalize('NFKC').toLowerCase();
+}
+
 export function normaliseQuery(text: string): string {
-  return text.normalize('NFKC').trim().toLowerCase();
+  return normaliseText(text).trim();
 }
 
 const sortKey = (item: OrderLibraryItem) =>
   `${item.brand}|${item.series}|${item.productCode}|${item.colorCode}`;
 
 const searchText = (item: OrderLibraryItem) =>
-  `${item.brand} ${item.series} ${item.productName} ${item.productCode} ${item.colorCode}`
-    .normalize('NFKC')
-    .toLowerCase();
+  normaliseText(
+    `${item.brand} ${item.series} ${item.productName} ${item.productCode} ${item.colorCode}`,
+  );
 
 // The library list is replaced, never changed in place, so its identity stands for its content:
 // sorting and normalising run once per load, not per keystroke.
@@ -50,6 +55,27 @@ export function pickerCandidates(
   library: readonly OrderLibraryItem[],
 ): readonly OrderLibraryItem[] {
   return candidatesOf(library).items;
+}
+
+const byType = new WeakMap<readonly OrderLibraryItem[], Map<OrderItemType, OrderLibraryItem[]>>();
+
+// The same list for the same library and type, so that the prepared candidates above are kept
+// across order lines and redraws.
+export function libraryOfType(
+  library: readonly OrderLibraryItem[],
+  type: OrderItemType,
+): readonly OrderLibraryItem[] {
+  let lists = byType.get(library);
+  if (!lists) {
+    lists = new Map();
+    byType.set(library, lists);
+  }
+  let list = lists.get(type);
+  if (!list) {
+    list = library.filter((item) => item.type === type);
+    lists.set(type, list);
+  }
+  return list;
 }
 
 export type PickerResult = {

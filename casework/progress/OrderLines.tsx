@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { type ReactNode, useState } from 'react';
 import {
   type CaseWindow,
   type OrderLibraryItem,
@@ -6,11 +6,23 @@ import {
   type WindowOrderItem,
 } from '../../core/records';
 import type { IndustryTemplate } from '../../core/templates';
-import { Badge, Button, EmptyState, Select, ShortDate, TextInput } from '../../ui';
+import { AreaButton } from '../../quotes/AreaButton';
+import { CataloguePicker } from '../../quotes/CataloguePicker';
+import { libraryOfType } from '../../quotes/picker-search';
+import {
+  Badge,
+  Button,
+  Dialog,
+  DialogCancelButton,
+  EmptyState,
+  ShortDate,
+  TextInput,
+} from '../../ui';
 import {
   chooseLibraryItem,
   type LineMark,
-  libraryOptions,
+  linkedItemText,
+  manualChoice,
   markLine,
   quantityOf,
 } from './order-lines';
@@ -24,11 +36,14 @@ export type OrderLinesProps = {
   onChange: (line: WindowOrderItem) => void;
   onDelete: (line: WindowOrderItem) => void;
   onAdd: () => void;
+  // Offered only while the case has a signed quote.
+  onFromQuote?: () => void;
 };
 
 type LineProps = {
   line: WindowOrderItem;
   code: string;
+  window: CaseWindow | undefined;
   curtain: boolean;
   library: readonly OrderLibraryItem[];
   change: (fields: Partial<WindowOrderItem>) => void;
@@ -37,24 +52,43 @@ type LineProps = {
   card: boolean;
 };
 
-function LibrarySelect({ line, library, replace }: LineProps) {
-  const options = libraryOptions(line, library);
+// A search over the items of the line's type, grouped like the catalogue browser: a plain list
+// of the whole library would run to thousands of look-alike entries.
+function LibraryChoice({ line, library, replace }: LineProps) {
+  const [picking, setPicking] = useState(false);
+  const linked = Boolean(line.libraryItemId);
+  const choose = (item: OrderLibraryItem | null) => {
+    replace(chooseLibraryItem(line, item));
+    setPicking(false);
+  };
   return (
-    <Select
-      aria-label="資料庫品項"
-      value={line.libraryItemId ?? ''}
-      onChange={(event) => {
-        const item = library.find((candidate) => candidate.id === event.target.value) ?? null;
-        replace(chooseLibraryItem(line, item));
-      }}
-    >
-      <option value="">手動填寫／待補</option>
-      {options.map((option) => (
-        <option key={option.id} value={option.id} disabled={option.disabled}>
-          {option.text}
-        </option>
-      ))}
-    </Select>
+    // biome-ignore lint/a11y/useSemanticElements: a fieldset's legend escapes the cell's layout
+    <div className="progress-lines__choice" role="group" aria-label="資料庫品項">
+      <span className="progress-lines__chosen">{linkedItemText(line, library)}</span>
+      <Button variant="ghost" className="progress-lines__pick" onClick={() => setPicking(true)}>
+        {linked ? '更換品項' : '選擇品項'}
+      </Button>
+      {picking && (
+        <Dialog
+          wide
+          title={`選擇${orderItemTypeLabels[line.type]}品項`}
+          onClose={() => setPicking(false)}
+          footer={
+            <>
+              {linked && <Button onClick={() => choose(null)}>改為{manualChoice}</Button>}
+              <DialogCancelButton />
+            </>
+          }
+        >
+          <CataloguePicker
+            library={libraryOfType(library, line.type)}
+            heading={`從下單資料庫選擇${orderItemTypeLabels[line.type]}`}
+            searchLabel="搜尋下單品項"
+            onPick={choose}
+          />
+        </Dialog>
+      )}
+    </div>
   );
 }
 
@@ -84,18 +118,27 @@ function LineText({ field, line, change, card }: LineProps & { field: TextField 
   );
 }
 
-function Quantity({ line, change, card }: LineProps) {
+function Quantity({ line, window, library, change, card }: LineProps) {
+  const note = library.find((item) => item.id === line.libraryItemId)?.note;
   return (
-    <TextInput
-      type="number"
-      inputMode="decimal"
-      min={0}
-      step="any"
-      aria-label="數量"
-      placeholder={card ? '數量待補' : '待補'}
-      value={line.quantity ?? ''}
-      onChange={(event) => change({ quantity: quantityOf(event.target.value) })}
-    />
+    <div className="progress-lines__quantity">
+      <TextInput
+        type="number"
+        inputMode="decimal"
+        min={0}
+        step="any"
+        aria-label="數量"
+        placeholder={card ? '數量待補' : '待補'}
+        value={line.quantity ?? ''}
+        onChange={(event) => change({ quantity: quantityOf(event.target.value) })}
+      />
+      <AreaButton
+        window={window}
+        unit={line.unit}
+        note={note}
+        onApply={(quantity) => change({ quantity })}
+      />
+    </div>
   );
 }
 
@@ -151,7 +194,7 @@ function TableRow(props: LineProps) {
       {curtain && (
         <td>
           <div className="progress-lines__stack">
-            <LibrarySelect {...props} />
+            <LibraryChoice {...props} />
             <LineText {...props} field="supplierNote" />
           </div>
         </td>
@@ -203,7 +246,7 @@ function Card(props: LineProps) {
           <LineText {...props} field="label" />
         )}
       </div>
-      {curtain && <LibrarySelect {...props} />}
+      {curtain && <LibraryChoice {...props} />}
       {pair(
         <>
           <LineText {...props} field="supplierName" />
@@ -246,14 +289,16 @@ export function OrderLines({
   onChange,
   onDelete,
   onAdd,
+  onFromQuote,
 }: OrderLinesProps) {
   // Generic work has no expansion: its lines are added and removed here by hand.
   const curtain = template.expandOrderItems !== null;
-  const codes = new Map(windows.map((window) => [window.id, window.code]));
+  const byId = new Map(windows.map((window) => [window.id, window]));
   const propsOf = (line: WindowOrderItem): LineProps & { key: string } => ({
     key: line.id,
     line,
-    code: codes.get(line.windowId) ?? '?',
+    code: byId.get(line.windowId)?.code ?? '?',
+    window: byId.get(line.windowId),
     curtain,
     library,
     change: (fields) => onChange({ ...line, ...fields }),
@@ -312,9 +357,10 @@ export function OrderLines({
     <section className="progress-lines__section">
       <div className="ui-toolbar">
         <h3 className="progress__heading">下單項目</h3>
-        {!curtain && (
+        {(!curtain || onFromQuote) && (
           <div className="ui-toolbar__end">
-            <Button onClick={onAdd}>＋ 新增下單項目</Button>
+            {onFromQuote && <Button onClick={onFromQuote}>從報價帶入下單項目</Button>}
+            {!curtain && <Button onClick={onAdd}>＋ 新增下單項目</Button>}
           </div>
         )}
       </div>

@@ -5,6 +5,8 @@ import { expandOrderItems } from '../../core/order-items';
 import type { CaseRecord } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { newLibraryItem } from '../../quotes/library/library-rules';
+import { newQuoteItem } from '../../quotes/new-quote';
+import { testQuote } from '../../quotes/testing';
 import type { WatchedStorage } from '../../state/testing';
 import { CaseEditor } from '../editor/CaseEditor';
 import { renderInFolder } from '../testing';
@@ -18,8 +20,18 @@ async function storedCase(storage: WatchedStorage): Promise<CaseRecord> {
 
 const windows = [
   newCaseWindow({ id: 'w1', code: 'W01', name: '大窗', curtainType: 'fabric' }),
-  newCaseWindow({ id: 'w2', code: 'W02', name: '小窗', curtainType: 'roller' }),
+  newCaseWindow({
+    id: 'w2',
+    code: 'W02',
+    name: '小窗',
+    curtainType: 'roller',
+    widthCm: 180,
+    heightCm: 240,
+  }),
 ];
+
+// The shipped catalogue row of APEX R711, merged into the curtain trade's library as a system item.
+const r711 = 'material-8c63c76a37f03bac3a7345d8';
 
 type Options = Parameters<typeof renderInFolder>[1] & { factories?: string[] };
 
@@ -115,52 +127,79 @@ describe('the three panels', () => {
   });
 });
 
+const withLibrary = async (storage: WatchedStorage) => {
+  const repository = new CaseRepository(storage);
+  await repository.upsertOrderLibraryItem({
+    ...newLibraryItem(),
+    id: 'rail',
+    type: 'track',
+    supplierName: '東隆',
+    productName: '靜音軌道',
+    productCode: 'T-200',
+    unit: '尺',
+    orderSpec: '雙軌',
+  });
+  await repository.upsertOrderLibraryItem({
+    ...newLibraryItem(),
+    id: 'cloth',
+    type: 'fabric',
+    productName: '遮光布',
+    unit: '碼',
+  });
+  await repository.upsertOrderLibraryItem({
+    ...newLibraryItem(),
+    id: 'old',
+    type: 'track',
+    productName: '舊軌道',
+    active: false,
+  });
+};
+
+const row = (i: number) => within(lines().getAllByRole('row')[i + 1] as HTMLElement);
+const openPicker = async (line: ReturnType<typeof row>, title: string) => {
+  fireEvent.click(
+    within(line.getByRole('group', { name: '資料庫品項' })).getByRole('button', {
+      name: /選擇品項|更換品項/,
+    }),
+  );
+  return within(await screen.findByRole('dialog', { name: title }));
+};
+
 describe('curtain order lines', () => {
   const curtainCase = { windows, windowOrderItems: expandOrderItems(windows) };
-  const withLibrary = async (storage: WatchedStorage) => {
-    const repository = new CaseRepository(storage);
-    await repository.upsertOrderLibraryItem({
-      ...newLibraryItem(),
-      id: 'rail',
-      type: 'track',
-      supplierName: '東隆',
-      productName: '靜音軌道',
-      productCode: 'T-200',
-      unit: '尺',
-      orderSpec: '雙軌',
-    });
-    await repository.upsertOrderLibraryItem({
-      ...newLibraryItem(),
-      id: 'old',
-      type: 'track',
-      productName: '舊軌道',
-      active: false,
-    });
-  };
 
-  test('are listed by item code with their type, and the library fills a line', async () => {
+  test('are listed by item code with their type, and a searched item fills a line', async () => {
     const { storage } = await openTab({ cases: [curtainCase], prepare: withLibrary });
     const rows = lines().getAllByRole('row').slice(1);
-    expect(rows.map((row) => within(row).getAllByRole('cell')[0]?.textContent)).toEqual([
+    expect(rows.map((each) => within(each).getAllByRole('cell')[0]?.textContent)).toEqual([
       'W01',
       'W01',
       'W01',
       'W02',
     ]);
-    const track = within(rows[0] as HTMLElement);
+    const track = row(0);
     expect(rows[0]).toHaveTextContent('軌道 W01 大窗｜軌道');
-    const picker = track.getByLabelText('資料庫品項');
-    expect(
-      within(picker)
-        .getAllByRole('option')
-        .map((option) => option.textContent),
-    ).toEqual(['手動填寫／待補', '東隆｜靜音軌道｜T-200']);
-    fireEvent.change(picker, { target: { value: 'rail' } });
+    expect(track.getByRole('group', { name: '資料庫品項' })).toHaveTextContent('手動填寫／待補');
+    const picker = await openPicker(track, '選擇軌道品項');
+    // The fabric and the catalogue's blinds hold 遮光 too, but they are not tracks.
+    fireEvent.change(picker.getByLabelText('搜尋下單品項'), { target: { value: '遮光' } });
+    expect(picker.getByRole('status')).toHaveTextContent(/^符合 0 筆/);
+    fireEvent.change(picker.getByLabelText('搜尋下單品項'), { target: { value: '軌道' } });
+    // Track items only, and never the retired one.
+    const found = within(picker.getByRole('list', { name: '符合的窗材' }));
+    expect(found.getAllByRole('listitem').map((each) => each.textContent)).toEqual([
+      expect.stringContaining('靜音軌道'),
+    ]);
+    fireEvent.click(found.getByRole('button', { name: '選用' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(track.getByRole('group', { name: '資料庫品項' })).toHaveTextContent(
+      '東隆｜靜音軌道｜T-200',
+    );
     expect(track.getByLabelText('供應商')).toHaveValue('東隆');
     expect(track.getByLabelText('下單規格')).toHaveValue('雙軌');
     fireEvent.change(track.getByLabelText('數量'), { target: { value: '12.5' } });
     fireEvent.click(track.getByRole('checkbox', { name: '已到貨' }));
-    expect(within(rows[0] as HTMLElement).getAllByRole('time')[1]).not.toHaveTextContent('—');
+    expect(track.getAllByRole('time')[1]).not.toHaveTextContent('—');
     await save();
     const [stored] = (await storedCase(storage)).windowOrderItems;
     expect(stored).toMatchObject({
@@ -175,24 +214,55 @@ describe('curtain order lines', () => {
     expect(stored?.receivedAt).toEqual(expect.any(String));
   });
 
-  test('a line linked to a retired item keeps showing it; an emptied quantity is null', async () => {
+  test.each(['R711', 'ｒ７１１', '捲簾／遮光系列', '捲簾/遮光系列'])(
+    'typing %j finds the catalogue row for a system line, and the area is offered once it is in 才',
+    async (typed) => {
+      const { storage } = await openTab({ cases: [curtainCase] });
+      const blind = row(3);
+      // Nothing priced per 才 yet: no suggestion.
+      expect(blind.queryByRole('button', { name: /帶入 .* 才/ })).not.toBeInTheDocument();
+      const picker = await openPicker(blind, '選擇系統簾品項');
+      fireEvent.change(picker.getByLabelText('搜尋下單品項'), { target: { value: typed } });
+      const found = within(picker.getByRole('list', { name: '符合的窗材' }));
+      expect(found.getAllByRole('listitem')).toHaveLength(1);
+      fireEvent.click(found.getByRole('button', { name: '選用' }));
+      expect(blind.getByLabelText('品號')).toHaveValue('R711');
+      expect(blind.getByLabelText('單位')).toHaveValue('才');
+      // 180 × 240 cm ÷ 918.09 = 47.05… 才, offered but not filled in.
+      const suggestion = blind.getByRole('button', { name: '帶入 47.1 才' });
+      expect(blind.getByLabelText('數量')).toHaveValue(null);
+      fireEvent.click(suggestion);
+      expect(blind.getByLabelText('數量')).toHaveValue(47.1);
+      await save();
+      expect((await storedCase(storage)).windowOrderItems[3]).toMatchObject({
+        libraryItemId: r711,
+        productCode: 'R711',
+        brand: 'APEX',
+        quantity: 47.1,
+      });
+    },
+  );
+
+  test('a line linked to a retired item keeps showing it until it is set back to by hand', async () => {
     const items = curtainCase.windowOrderItems.map((line, i) =>
-      i === 0 ? { ...line, libraryItemId: 'old', quantity: 4 } : line,
+      i === 0 ? { ...line, libraryItemId: 'old', productName: '舊軌道', quantity: 4 } : line,
     );
     const { storage } = await openTab({
       cases: [{ ...curtainCase, windowOrderItems: items }],
       prepare: withLibrary,
     });
-    const track = within(lines().getAllByRole('row')[1] as HTMLElement);
-    const picker = track.getByLabelText('資料庫品項');
-    expect(picker).toHaveValue('old');
-    expect(within(picker).getByRole('option', { name: '舊軌道（已停用）' })).toBeDisabled();
+    const track = row(0);
+    expect(track.getByRole('group', { name: '資料庫品項' })).toHaveTextContent('舊軌道（已停用）');
     const quantity = track.getByLabelText('數量');
     expect(quantity).toHaveAttribute('placeholder', '待補');
     fireEvent.change(quantity, { target: { value: '' } });
+    const picker = await openPicker(track, '選擇軌道品項');
+    fireEvent.click(picker.getByRole('button', { name: '改為手動填寫／待補' }));
+    expect(track.getByRole('group', { name: '資料庫品項' })).toHaveTextContent('手動填寫／待補');
     await save();
     expect((await storedCase(storage)).windowOrderItems[0]).toMatchObject({
-      libraryItemId: 'old',
+      libraryItemId: null,
+      productName: '舊軌道',
       quantity: null,
     });
   });
@@ -222,6 +292,85 @@ describe('curtain order lines', () => {
     expect(
       screen.getByText('登錄窗戶並選擇窗簾類型後，會自動展開要下單的項目。'),
     ).toBeInTheDocument();
+  });
+
+  test('a line priced per 才 on a window without sizes is offered no area', async () => {
+    const items = curtainCase.windowOrderItems.map((line) => ({ ...line, unit: '才' }));
+    await openTab({ cases: [{ ...curtainCase, windowOrderItems: items }] });
+    expect(row(0).queryByRole('button', { name: /才$/ })).not.toBeInTheDocument();
+    expect(row(3).getByRole('button', { name: '帶入 47.1 才' })).toBeInTheDocument();
+  });
+});
+
+describe('taking order lines from the signed quote', () => {
+  const quoteLines = [
+    newQuoteItem({ windowId: 'w1', name: '軌道', libraryItemId: 'rail', unit: '尺', quantity: 8 }),
+    newQuoteItem({ windowId: 'w1', name: '布', libraryItemId: 'cloth', unit: '碼', quantity: 6 }),
+    newQuoteItem({ windowId: 'w2', name: 'R711', libraryItemId: r711, unit: '才', quantity: 12.5 }),
+    newQuoteItem({ windowId: null, name: '安裝費', unit: '式', quantity: 1 }),
+  ];
+  // The track of W01 is already ordered as "rail".
+  const ordered = expandOrderItems(windows).map((line) =>
+    line.type === 'track' ? { ...line, libraryItemId: 'rail', quantity: 4 } : line,
+  );
+  const withQuote = (status: 'accepted' | 'sent') => ({
+    cases: [
+      {
+        windows,
+        windowOrderItems: ordered,
+        quotes: [testQuote(caseId, 1, { status, items: quoteLines })],
+      },
+    ],
+    prepare: withLibrary,
+  });
+
+  test('is offered only with a signed quote', async () => {
+    await openTab(withQuote('sent'));
+    expect(screen.getByRole('table', { name: '下單項目' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: '從報價帶入下單項目' })).not.toBeInTheDocument();
+  });
+
+  test('proposes the library lines not yet ordered, adds the ticked ones and never twice', async () => {
+    const { storage } = await openTab(withQuote('accepted'));
+    fireEvent.click(screen.getByRole('button', { name: '從報價帶入下單項目' }));
+    let dialog = within(await screen.findByRole('dialog', { name: '從報價帶入下單項目' }));
+    const boxes = dialog.getAllByRole('checkbox');
+    expect(boxes.map((box) => box.closest('label')?.textContent)).toEqual(
+      [
+        'W01 布料｜遮光布｜6 碼',
+        'W02 系統簾｜APEX｜捲簾／遮光系列｜捲簾／遮光系列 R711｜R711｜R711｜12.5 才',
+      ].map((text) => expect.stringContaining(text)),
+    );
+    for (const box of boxes) expect(box).toBeChecked();
+    fireEvent.click(boxes[0] as HTMLElement);
+    fireEvent.click(dialog.getByRole('button', { name: '帶入 1 項' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(row(3).getByLabelText('品號')).toHaveValue('R711');
+    expect(row(3).getByLabelText('數量')).toHaveValue(12.5);
+
+    // A second run offers only what was left out.
+    fireEvent.click(screen.getByRole('button', { name: '從報價帶入下單項目' }));
+    dialog = within(await screen.findByRole('dialog', { name: '從報價帶入下單項目' }));
+    expect(dialog.getAllByRole('checkbox')).toHaveLength(1);
+    fireEvent.click(dialog.getByRole('button', { name: '帶入 1 項' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    fireEvent.click(screen.getByRole('button', { name: '從報價帶入下單項目' }));
+    dialog = within(await screen.findByRole('dialog', { name: '從報價帶入下單項目' }));
+    expect(dialog.queryAllByRole('checkbox')).toEqual([]);
+    expect(dialog.getByRole('button', { name: '帶入 0 項' })).toBeDisabled();
+    fireEvent.click(dialog.getByRole('button', { name: '取消' }));
+
+    await save();
+    const stored = (await storedCase(storage)).windowOrderItems;
+    expect(stored.map((line) => line.id)).toEqual(ordered.map((line) => line.id));
+    expect(
+      stored.map((line) => [line.type, line.libraryItemId ?? null, line.quantity ?? null]),
+    ).toEqual([
+      ['track', 'rail', 4],
+      ['fabric', 'cloth', 6],
+      ['sewing', null, null],
+      ['system', r711, 12.5],
+    ]);
   });
 });
 

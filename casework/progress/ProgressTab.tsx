@@ -1,4 +1,4 @@
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 import {
   type CaseRecord,
   type FactoryOrderStatus,
@@ -18,6 +18,13 @@ import { Button, Field, Select, TextArea, TextInput, useMediaQuery } from '../..
 import { AssigneeInput as ListOrTextInput } from '../editor/BasicTab';
 import type { CaseTabProps } from '../editor/tab-props';
 import { type AppointmentKind, exportAppointment } from './export-appointment';
+import { FromQuoteDialog } from './FromQuoteDialog';
+import {
+  applyProposals,
+  hasSignedQuote,
+  proposeFromQuote,
+  type QuoteProposals,
+} from './from-quote';
 import { OrderLines } from './OrderLines';
 import { newGenericLine, replaceLine } from './order-lines';
 import './progress.css';
@@ -91,7 +98,10 @@ const narrowWindow = (curtain: boolean) => `(max-width: ${curtain ? 87.99 : 63.9
 
 export function ProgressTab({ draft, patch, template, entry, customerName, repo }: CaseTabProps) {
   const { settings, orderLibrary, root, notify } = useStore();
-  const narrow = useMediaQuery(narrowWindow(template.expandOrderItems !== null));
+  const curtain = template.expandOrderItems !== null;
+  const narrow = useMediaQuery(narrowWindow(curtain));
+  // Worked out when the dialog opens, so ticking boxes works on a fixed list.
+  const [proposed, setProposed] = useState<QuoteProposals | null>(null);
   const labels = template.progressLabels;
   const set = (fields: Partial<CaseRecord>) => patch(fields);
   const lines = draft.windowOrderItems;
@@ -213,7 +223,23 @@ export function ProgressTab({ draft, patch, template, entry, customerName, repo 
           );
         }}
         onAdd={() => set({ windowOrderItems: [...lines, newGenericLine(draft)] })}
+        onFromQuote={
+          hasSignedQuote(draft)
+            ? () => setProposed(proposeFromQuote(draft, orderLibrary, curtain))
+            : undefined
+        }
       />
+      {proposed && (
+        <FromQuoteDialog
+          found={proposed}
+          windows={draft.windows}
+          onClose={() => setProposed(null)}
+          onConfirm={(chosen) => {
+            set({ windowOrderItems: applyProposals(latest.current.windowOrderItems, chosen) });
+            setProposed(null);
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -5,7 +5,7 @@ import type { OrderLibraryItem } from '../../core/records';
 import { newLibraryItem } from '../../quotes/library/library-rules';
 import {
   chooseLibraryItem,
-  libraryOptions,
+  linkedItemText,
   markLine,
   newGenericLine,
   quantityOf,
@@ -34,25 +34,26 @@ const library = [rail, oldRail, roller];
 
 const trackLine = { ...newOrderItem({ id: 'w1' }, 'track', 'W01 大窗｜軌道'), quantity: 3 };
 
-describe('the library selector', () => {
+describe('the library choice', () => {
   test.each([
-    ['an unlinked track line sees the active track items only', trackLine, ['rail']],
+    ['an unlinked line is filled in by hand', trackLine, '手動填寫／待補'],
     [
-      'a line linked to a retired item still sees it, after the active ones in library order',
-      { ...trackLine, libraryItemId: 'old-rail' },
-      ['rail', 'old-rail'],
+      'a linked line joins the filled-in fields',
+      { ...trackLine, libraryItemId: 'rail' },
+      '東隆｜鋁軌｜靜音軌道｜T-200',
     ],
-    ['a system line sees system items only', { ...trackLine, type: 'system' as const }, ['roller']],
-  ])('%s', (_, line, ids) => {
-    expect(libraryOptions(line, library).map((option) => option.id)).toEqual(ids);
-  });
-
-  test('an option joins the filled-in fields and marks a retired item, which cannot be chosen', () => {
-    const options = libraryOptions({ ...trackLine, libraryItemId: 'old-rail' }, library);
-    expect(options).toEqual([
-      { id: 'rail', text: '東隆｜鋁軌｜靜音軌道｜T-200', disabled: false },
-      { id: 'old-rail', text: '舊軌道（已停用）', disabled: true },
-    ]);
+    [
+      'a line linked to a retired item still names it',
+      { ...trackLine, libraryItemId: 'old-rail' },
+      '舊軌道（已停用）',
+    ],
+    [
+      'a link to an item gone from the library says so',
+      { ...trackLine, libraryItemId: 'gone' },
+      '手動填寫／待補（資料庫已無此品項）',
+    ],
+  ])('%s', (_, line, text) => {
+    expect(linkedItemText(line, library)).toBe(text);
   });
 
   test('choosing copies a snapshot and keeps quantity, order number and marks', () => {

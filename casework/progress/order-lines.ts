@@ -2,8 +2,6 @@
 import { newOrderItem } from '../../core/order-items';
 import type { CaseRecord, OrderLibraryItem, WindowOrderItem } from '../../core/records';
 
-export type LibraryOption = { id: string; text: string; disabled: boolean };
-
 const optionFields = [
   'supplierName',
   'brand',
@@ -21,18 +19,18 @@ export function libraryOptionText(item: OrderLibraryItem): string {
   return item.active ? text : `${text}（已停用）`;
 }
 
-// Active items of the line's type in library order, plus the linked one even after it was
-// retired, so a line never loses sight of what it was ordered as.
-export function libraryOptions(
-  line: WindowOrderItem,
+export const manualChoice = '手動填寫／待補';
+
+// What the line is linked to, even after the item was retired, so a line never loses sight of
+// what it was ordered as.
+export function linkedItemText(
+  line: Pick<WindowOrderItem, 'libraryItemId'>,
   library: readonly OrderLibraryItem[],
-): LibraryOption[] {
-  return library
-    .filter(
-      (item) =>
-        item.type === line.type && (item.active || item.id === (line.libraryItemId ?? null)),
-    )
-    .map((item) => ({ id: item.id, text: libraryOptionText(item), disabled: !item.active }));
+): string {
+  const id = line.libraryItemId ?? null;
+  if (id === null || id === '') return manualChoice;
+  const item = library.find((candidate) => candidate.id === id);
+  return item ? libraryOptionText(item) : `${manualChoice}（資料庫已無此品項）`;
 }
 
 // A snapshot: later edits of the library item do not reach the line. "手動填寫／待補" only

@@ -296,11 +296,17 @@ describe('searching', () => {
     ]);
   });
 
-  test('a code typed in full width finds the catalogue row', async () => {
+  // Full-width codes and either slash of a series find the same row, as in the quote picker.
+  test.each([
+    ['ｒ７１１', 'R711色號 R711'],
+    ['捲簾／遮光', 'R711色號 R711'],
+    ['捲簾/遮光', 'R711色號 R711'],
+    ['ＵＮＩ陽光捲簾/style8810', 'UR-P37色號 UR-P37'],
+  ])('%j finds the catalogue row %j', async (typed, codes) => {
     await open();
-    search('ｒ７１１');
+    search(typed);
     await screen.findByRole('table');
-    expect(tableRows().map((cells) => cells[4])).toEqual(['R711色號 R711']);
+    expect(tableRows().map((cells) => cells[4])).toEqual([codes]);
   });
 });
 

@@ -58,6 +58,16 @@ describe('libraryQuery', () => {
 
 describe('listLibrary', () => {
   test.each([
+    ['捲簾／遮光系列', '捲簾/遮光'],
+    ['捲簾/遮光系列', '捲簾／遮光'],
+    ['ＵＮＩ陽光捲簾', 'uni陽光'],
+  ])('the series %j is found by %j', (series, query) => {
+    const index = indexLibrary([item({ id: 'other' }), item({ id: 'found', series })]);
+    const listed = listLibrary(index, { ...everything, searchText: query });
+    expect(listed.map((entry) => entry.id)).toEqual(['found']);
+  });
+
+  test.each([
     ['supplierName', '大明'],
     ['brand', 'apex'],
     ['series', '遮光系列'],

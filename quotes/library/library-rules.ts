@@ -8,6 +8,7 @@ import {
   orderItemTypes,
 } from '../../core/records';
 import { compareText } from '../collation';
+import { normaliseQuery, normaliseText } from '../picker-search';
 
 export const pageSize = 50;
 
@@ -29,10 +30,8 @@ const searchedFields = [
   'orderSpec',
 ] as const;
 
-// Codes are often typed in full width on a phone keyboard; NFKC folds them to half width.
-export function libraryQuery(searchText: string): string {
-  return searchText.normalize('NFKC').trim().toLowerCase();
-}
+// The picker's fold: full-width codes and "／" match what the library holds either way.
+export const libraryQuery = normaliseQuery;
 
 // Only an explicit false retires an item; a hand-edited entry without the flag stays in use.
 export const isRetired = (item: Pick<OrderLibraryItem, 'active'>): boolean => item.active === false;
@@ -61,7 +60,7 @@ export function indexLibrary(items: readonly OrderLibraryItem[]): LibraryIndex {
 function buildIndex(items: readonly OrderLibraryItem[]): LibraryIndex {
   const entries = items.map((item) => ({
     item,
-    searched: searchedFields.map((field) => textOf(item[field]).toLowerCase()),
+    searched: searchedFields.map((field) => normaliseText(textOf(item[field]))),
     sortKey: [item.type, item.supplierName, item.brand, item.series, item.productName]
       .map(textOf)
       .join('|'),
