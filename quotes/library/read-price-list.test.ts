@@ -1,7 +1,13 @@
 import { describe, expect, test } from 'vitest';
 import writeExcelFile from 'write-excel-file/node';
 import { findHeader } from './price-list';
-import { notWorkbook, oldWorkbook, passwordProtected, readPriceList } from './read-price-list';
+import {
+  formulasWithoutValues,
+  notWorkbook,
+  oldWorkbook,
+  passwordProtected,
+  readPriceList,
+} from './read-price-list';
 
 async function workbook(rows: (string | number | null)[][]): Promise<Blob> {
   const sheet = rows.map((row) => row.map((value) => (value === null ? null : { value })));
@@ -56,5 +62,22 @@ describe('readPriceList', () => {
     ['a picture', new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 0, 0, 0])]), notWorkbook],
   ])('%s is refused', async (_, file, message) => {
     await expect(readPriceList(file)).rejects.toThrow(message);
+  });
+
+  test('formulas saved without their results are refused; a sheet without formulas is read', async () => {
+    const header = ['品號', '價格'].map((value) => ({ value }));
+    const priced = [{ value: 'R711' }, { type: 'Formula', value: '=100*1.6' }];
+    const withFormula = await writeExcelFile([header, priced]).toBuffer();
+    await expect(readPriceList(new Blob([new Uint8Array(withFormula)]))).rejects.toThrow(
+      formulasWithoutValues,
+    );
+    const plain = await workbook([
+      ['品號', '價格'],
+      ['R711', 160],
+    ]);
+    expect(await readPriceList(plain)).toEqual([
+      ['品號', '價格'],
+      ['R711', 160],
+    ]);
   });
 });
