@@ -38,13 +38,13 @@ export function installProbe() {
     });
 }
 
+// The action goes in as the script's own text: the page's rules forbid it to compile strings
+// (no eval, no new Function), while the driver's scripts are not the page's.
 export async function settle(browser, script, ...args) {
   return browser.executeAsync(
-    (body, params, done) => {
-      const action = new Function('params', body);
-      window.__benchSettle(() => action(params)).then(done);
-    },
-    script,
+    `const params = arguments[0];
+     const done = arguments[arguments.length - 1];
+     window.__benchSettle(() => {${script}}).then(done);`,
     args,
   );
 }
