@@ -77,7 +77,12 @@ describe('a case for a new customer', () => {
     await waitFor(() => expect(onOpenCase).toHaveBeenCalledWith(firstNumber));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
     const [, added] = await storedCustomers(storage);
-    expect(added).toMatchObject({ name: '周小姐', phone: '0910-000-111', address: '' });
+    // The phone as typed, the address that of the case.
+    expect(added).toMatchObject({
+      name: '周小姐',
+      phone: '0910-000-111',
+      address: '新店區北新路 5 號',
+    });
     expect(await storedCase(storage, `${firstNumber}_周小姐`)).toMatchObject({
       id: firstNumber,
       customerId: added?.id,
@@ -102,6 +107,92 @@ describe('a case for a new customer', () => {
       '陳先生（02-2700-1234）',
       '周小姐',
     ]);
+  });
+});
+
+describe('a new customer who is already in the book', () => {
+  const wangMing = newCustomer({
+    id: 'c-wang-ming',
+    name: '王小明',
+    phone: '0912-345-678',
+    address: '新北市新店區中正路 100 號',
+  });
+  const office = newCustomer({ id: 'c-office', name: '許經理', phone: '(02) 2700-1234 分機 12' });
+  const addBook: Preparation = async (storage) => {
+    const repository = new CaseRepository(storage);
+    await repository.upsertCustomer(wangMing);
+    await repository.upsertCustomer(office);
+  };
+  const known = (box: HTMLElement) => within(box).queryByRole('status');
+  const stillNew = (box: HTMLElement) =>
+    within(box).getByRole('checkbox', { name: '仍建立新客戶' });
+
+  test('is offered when the same name and phone are typed otherwise, and the case is theirs', async () => {
+    const { box, storage, onOpenCase } = await openDialog({ prepare: addBook });
+    const before = await storage.readText('customers.json');
+    type(box, '客戶姓名', ' 王小明 ');
+    expect(known(box)).not.toBeInTheDocument();
+    type(box, '電話', '+886 912 345 678');
+    expect(known(box)).toHaveTextContent('已有客戶 王小明（0912-345-678），將使用這位客戶');
+    expect(stillNew(box)).not.toBeChecked();
+    type(box, '施工地址', '台北市大安區和平東路 1 號');
+    fireEvent.click(createButton(box));
+
+    await waitFor(() => expect(onOpenCase).toHaveBeenCalledWith(firstNumber));
+    // No second 王小明, and the one in the book is left as it was, address and all.
+    expect(await storage.readText('customers.json')).toBe(before);
+    expect(await storedCase(storage, `${firstNumber}_王小明`)).toMatchObject({
+      customerId: wangMing.id,
+      title: '王小明 窗簾',
+      address: '台北市大安區和平東路 1 號',
+    });
+  });
+
+  test('can still be made a new customer, stored as typed with the case’s address', async () => {
+    const { box, storage, onOpenCase } = await openDialog({ prepare: addBook });
+    type(box, '客戶姓名', '王小明');
+    type(box, '電話', '０９１２３４５６７８');
+    fireEvent.click(stillNew(box));
+    expect(known(box)).toHaveTextContent('已有客戶 王小明（0912-345-678），仍會建立一位新客戶');
+    type(box, '施工地址', ' 台北市大安區和平東路 1 號 ');
+    fireEvent.click(createButton(box));
+
+    await waitFor(() => expect(onOpenCase).toHaveBeenCalledWith(firstNumber));
+    const book = await storedCustomers(storage);
+    expect(book.map((customer) => [customer.name, customer.phone, customer.address])).toEqual([
+      ['王小姐', '', ''],
+      ['王小明', '0912-345-678', '新北市新店區中正路 100 號'],
+      ['許經理', '(02) 2700-1234 分機 12', ''],
+      ['王小明', '０９１２３４５６７８', '台北市大安區和平東路 1 號'],
+    ]);
+    expect(await storedCase(storage, `${firstNumber}_王小明`)).toMatchObject({
+      customerId: book[3]?.id,
+    });
+  });
+
+  test.each([
+    ['許經理', '02 2700 1234', true, 'the phone without the extension'],
+    ['許經理', '02-2700-1234 #12', true, 'the same extension written otherwise'],
+    ['許經理', '02-2700-1234 #13', false, 'another extension'],
+    ['王小明', '0912-345-679', false, 'another phone'],
+    ['王小明 ', '', false, 'no phone'],
+    ['王小華', '0912-345-678', false, 'another name'],
+    ['王小姐', '', false, 'a stored customer without a phone and none typed'],
+  ])('%j with %j is offered: %s (%s)', async (name, phone, offered) => {
+    const { box } = await openDialog({ prepare: addBook });
+    type(box, '客戶姓名', name);
+    type(box, '電話', phone);
+    if (offered) expect(known(box)).toHaveTextContent(`已有客戶 ${name}（`);
+    else expect(known(box)).not.toBeInTheDocument();
+  });
+
+  test('is not offered once an existing customer is chosen in the list', async () => {
+    const { box } = await openDialog({ prepare: addBook });
+    type(box, '客戶姓名', '王小明');
+    type(box, '電話', '0912345678');
+    expect(known(box)).toBeInTheDocument();
+    choose(box, office.id);
+    expect(known(box)).not.toBeInTheDocument();
   });
 });
 
@@ -218,6 +309,8 @@ describe('when the case cannot be stored', () => {
       expect(screen.getByRole('dialog', { name: '新增案件' })).toBe(box);
       expect(field(box, '客戶姓名')).toHaveValue('周小姐');
       const [, first] = await storedCustomers(storage);
+      // The customer the dialog stored itself is not offered back as someone already known.
+      expect(within(box).queryByRole('status')).not.toBeInTheDocument();
 
       type(box, '客戶姓名', name);
       type(box, '電話', phone);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { newCustomer } from '../../core/builders';
+import { samePhone } from '../../core/phone';
 import type { Customer } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { useStore } from '../../state/AppProvider';
@@ -9,6 +10,26 @@ const newChoice = 'new';
 
 const optionText = (customer: Customer) =>
   customer.phone ? `${customer.name}（${customer.phone}）` : customer.name;
+
+// A stored customer with the typed name and the same phone, however either was typed, is the
+// person the user means; the first in the book is offered. The customer this dialog stored
+// itself is no other person and is not offered.
+function knownCustomer(
+  customers: readonly Customer[],
+  name: string,
+  phone: string,
+  ownId: string | null,
+): Customer | undefined {
+  const typedName = name.trim();
+  if (typedName === '') return undefined;
+  return customers.find(
+    (customer) =>
+      customer.id !== ownId &&
+      typeof customer.name === 'string' &&
+      customer.name.trim() === typedName &&
+      samePhone(customer.phone, phone),
+  );
+}
 
 export function NewCaseDialog({
   onClose,
@@ -30,10 +51,14 @@ export function NewCaseDialog({
   const [firstAssignee] = useState(() => assignees[0] ?? '');
   const [assignee, setAssignee] = useState(firstAssignee);
   const [isBusy, setBusy] = useState(false);
+  // The stored customer the user chose not to use for the typed name and phone.
+  const [declinedId, setDeclinedId] = useState<string | null>(null);
 
   // The customer this dialog already stored: when the case itself then fails, pressing again
   // must not leave a second copy of the same person in the customer book.
   const storedCustomer = useRef<Customer | null>(null);
+  // Known before it is stored, so that the book never offers it back while the case is made.
+  const [ownId, setOwnId] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   const isMounted = useRef(false);
   useEffect(() => {
@@ -46,6 +71,8 @@ export function NewCaseDialog({
   const isNew = choice === newChoice;
   const chosen = isNew ? undefined : customers.find((customer) => customer.id === choice);
   const canCreate = isNew ? name.trim() !== '' : chosen !== undefined;
+  const known = isNew ? knownCustomer(customers, name, phone, ownId) : undefined;
+  const isUsingKnown = known !== undefined && known.id !== declinedId;
   const changed =
     choice !== newChoice ||
     name !== '' ||
@@ -60,11 +87,22 @@ export function NewCaseDialog({
 
   async function customerForCase(): Promise<Customer | undefined> {
     if (!isNew) return chosen;
-    const wanted = { name: name.trim(), phone: phone.trim() };
+    if (isUsingKnown) return known;
+    // A new customer is found where the first job is: the dialog asks for no other address.
+    const wanted = { name: name.trim(), phone: phone.trim(), address: address.trim() };
     const earlier = storedCustomer.current;
-    if (earlier && earlier.name === wanted.name && earlier.phone === wanted.phone) return earlier;
+    if (
+      earlier &&
+      earlier.name === wanted.name &&
+      earlier.phone === wanted.phone &&
+      earlier.address === wanted.address
+    ) {
+      return earlier;
+    }
     // Typed again after a failure: the same customer, corrected.
-    const stored = await upsertCustomer(earlier ? { ...earlier, ...wanted } : newCustomer(wanted));
+    const draft = earlier ? { ...earlier, ...wanted } : newCustomer(wanted);
+    setOwnId(draft.id);
+    const stored = await upsertCustomer(draft);
     storedCustomer.current = stored;
     return stored;
   }
@@ -131,6 +169,21 @@ export function NewCaseDialog({
                 onChange={(event) => setPhone(event.target.value)}
               />
             </Field>
+            {known && (
+              <div className="new-case__known ui-form-grid__full">
+                <p role="status">
+                  {`已有客戶 ${optionText(known)}，${isUsingKnown ? '將使用這位客戶' : '仍會建立一位新客戶'}`}
+                </p>
+                <label className="ui-check">
+                  <input
+                    type="checkbox"
+                    checked={!isUsingKnown}
+                    onChange={(event) => setDeclinedId(event.target.checked ? known.id : null)}
+                  />
+                  仍建立新客戶
+                </label>
+              </div>
+            )}
           </>
         )}
         <Field

@@ -74,6 +74,51 @@ describe('filterCases', () => {
   });
 });
 
+describe('filterCases by phone', () => {
+  const mobile = newCustomer({ id: 'c-mobile', name: '周小姐', phone: '0912-345-678' });
+  const abroad = newCustomer({ id: 'c-abroad', name: '高先生', phone: '+886 933 222 111' });
+  const office = newCustomer({ id: 'c-office', name: '許經理', phone: '(02) 2700-1234 分機 56' });
+  const wide = newCustomer({ id: 'c-wide', name: '孫太太', phone: '０９５５－７７７－８８８' });
+  const book = [mobile, abroad, office, wide];
+  const phoned = [
+    entry('VSC-11', { customerId: mobile.id, title: '客廳' }),
+    entry('VSC-12', { customerId: abroad.id, title: '書房' }),
+    entry('VSC-13', { customerId: office.id, title: '會議室' }),
+    entry('VSC-14', { customerId: wide.id, title: '主臥' }),
+    entry('VSC-15', { customerId: 'c-gone', title: '陽台' }),
+  ];
+
+  test.each([
+    ['345678', ['VSC-11'], 'the end of a dashed mobile number'],
+    ['0912 345', ['VSC-11'], 'spaces in the search are left out'],
+    ['0912-345-678', ['VSC-11'], 'the number as stored'],
+    ['０９１２３４５６７８', ['VSC-11'], 'full-width digits in the search'],
+    ['+886 912 345 678', ['VSC-11'], 'the international form of a stored domestic number'],
+    ['0933222111', ['VSC-12'], 'the domestic form of a stored international number'],
+    ['886933', ['VSC-12'], 'the international number as it was typed'],
+    ['0227001234', ['VSC-13'], 'a number without its parentheses and extension'],
+    ['2700 1234', ['VSC-13'], 'a landline without its area code'],
+    ['7778', ['VSC-14'], 'four digits of a full-width number'],
+    ['778', [], 'fewer than four digits are no phone search'],
+    ['001234 56', [], 'the extension is not part of the number'],
+    ['0912 王', [], 'digits mixed with other text are no phone search'],
+  ])('%j finds %j: %s', (search, kept) => {
+    expect(ids(filterCases(phoned, book, search, false))).toEqual(kept);
+  });
+
+  test('a phone search still finds the case number and title', () => {
+    const numbered = [entry('VSC-20260919-0001', { customerId: mobile.id, title: '2026 翻新' })];
+    expect(ids(filterCases(numbered, book, '2026', false))).toEqual(['VSC-20260919-0001']);
+  });
+
+  test('a customer whose phone changed is found by the new number once the book changes', () => {
+    filterCases(phoned, book, '345678', false);
+    const changed = [{ ...mobile, phone: '0910-000-111' }, abroad, office, wide];
+    expect(ids(filterCases(phoned, changed, '345678', false))).toEqual([]);
+    expect(ids(filterCases(phoned, changed, '000111', false))).toEqual(['VSC-11']);
+  });
+});
+
 describe('boardColumns', () => {
   const open: CaseStatus[] = [
     'new',

@@ -1,5 +1,7 @@
 // What the case list and the board show: which cases a search keeps, under which customer name,
 // and which stage columns the board has.
+
+import { phoneHas, phoneQuery, phoneSearchDigits } from '../../core/phone';
 import {
   type CaseRecord,
   type CaseStatus,
@@ -30,7 +32,8 @@ export const stageTone: Record<CaseStatus, StageTone> = {
 
 const finished: ReadonlySet<string> = new Set<CaseStatus>(['closed', 'cancelled']);
 
-type NameLookup = Map<string, { name: string; lower: string }>;
+type CustomerTexts = { name: string; lower: string; phone: readonly string[] };
+type NameLookup = Map<string, CustomerTexts>;
 
 // Built once per customer book: a keystroke in a folder of thousands of cases must not search
 // the book once per case.
@@ -44,14 +47,22 @@ function nameLookup(customers: readonly Customer[]): NameLookup {
       // The first entry wins, as a plain search of the book would find it.
       if (lookup.has(customer.id)) continue;
       const name = typeof customer.name === 'string' ? customer.name : '';
-      lookup.set(customer.id, { name, lower: name.toLowerCase() });
+      lookup.set(customer.id, {
+        name,
+        lower: name.toLowerCase(),
+        phone: phoneSearchDigits(customer.phone),
+      });
     }
     lookups.set(customers, lookup);
   }
   return lookup;
 }
 
-const unknown = { name: unknownCustomer, lower: unknownCustomer.toLowerCase() };
+const unknown: CustomerTexts = {
+  name: unknownCustomer,
+  lower: unknownCustomer.toLowerCase(),
+  phone: [],
+};
 
 export function customerNameOf(
   record: Pick<CaseRecord, 'customerId'>,
@@ -83,6 +94,9 @@ export function filterCases(
   showClosed: boolean,
 ): CaseEntry[] {
   const query = searchText.trim().toLowerCase();
+  // A run of digits also finds the customer's phone however it was typed ("345678" finds
+  // "0912-345-678").
+  const phone = phoneQuery(searchText);
   const names = nameLookup(customers);
   const kept: CaseEntry[] = [];
   for (const entry of cases) {
@@ -92,7 +106,8 @@ export function filterCases(
       const customer = names.get(record.customerId) ?? unknown;
       const found =
         customer.lower.includes(query) ||
-        searchedTextsOf(record).some((text) => text.includes(query));
+        searchedTextsOf(record).some((text) => text.includes(query)) ||
+        (phone !== null && phoneHas(customer.phone, phone));
       if (!found) continue;
     }
     kept.push(entry);

@@ -47,6 +47,27 @@ describe('filterCustomers', () => {
     expect(namesFound(query)).toEqual(found);
   });
 
+  test.each([
+    { query: '345678', found: ['林先生'], why: 'digits of a dashed phone' },
+    { query: '0912 345', found: ['林先生'], why: 'spaces in the search are left out' },
+    { query: '0912-345678', found: ['林先生'], why: 'dashes anywhere in the search' },
+    { query: '３４５６７８', found: ['林先生'], why: 'full-width digits in the search' },
+    { query: '+886 912 345', found: ['林先生'], why: 'the international form' },
+    { query: '0227001234', found: ['陳太太'], why: 'a whole landline without its dashes' },
+    { query: '(02) 27001234', found: ['陳太太'], why: 'parentheses in the search' },
+    { query: '2 34', found: [], why: 'fewer than four digits are no phone search' },
+  ])('"$query" by phone: $why', ({ query, found }) => {
+    expect(namesFound(query)).toEqual(found);
+  });
+
+  test('a stored phone typed in full-width or international form is found by its digits', () => {
+    const wide = newCustomer({ id: 'c-wide', name: '孫太太', phone: '０９５５－７７７－８８８' });
+    const abroad = newCustomer({ id: 'c-abroad', name: '高先生', phone: '+886-933-222-111' });
+    expect(filterCustomers([wide, abroad], '777888')).toEqual([wide]);
+    expect(filterCustomers([wide, abroad], '0933 222')).toEqual([abroad]);
+    expect(filterCustomers([wide, abroad], '886933')).toEqual([abroad]);
+  });
+
   test('a customer missing a field in a hand-edited book is matched on the others', () => {
     const partial = { id: 'c-old', name: '舊客戶' } as Customer;
     expect(filterCustomers([partial, chen], '板橋')).toEqual([chen]);

@@ -1,5 +1,6 @@
 // The customer book as the customers screen shows it: which customers a search keeps, whose
 // cases are whose, and what the editor hands back to be stored.
+import { phoneHas, phoneQuery, phoneSearchDigits } from '../../core/phone';
 import type { CaseRecord, Customer } from '../../core/records';
 import type { CaseEntry } from '../../core/repository';
 
@@ -19,18 +20,34 @@ const editedFields: readonly CustomerText[] = [
   'note',
 ];
 
+// Kept for as long as the customer object lives, so that typing does not read every phone again.
+const phoneTexts = new WeakMap<Customer, readonly string[]>();
+
+function phoneOf(customer: Customer): readonly string[] {
+  let digits = phoneTexts.get(customer);
+  if (!digits) {
+    digits = phoneSearchDigits(customer.phone);
+    phoneTexts.set(customer, digits);
+  }
+  return digits;
+}
+
 export function filterCustomers(
   customers: readonly Customer[],
   searchText: string,
 ): readonly Customer[] {
   const query = searchText.trim().toLowerCase();
   if (query === '') return customers;
-  return customers.filter((customer) =>
-    searchedFields.some((field) => {
-      // A hand-edited book may lack a field; such a customer is simply not matched on it.
-      const text: unknown = customer[field];
-      return typeof text === 'string' && text.toLowerCase().includes(query);
-    }),
+  // A run of digits also finds the phone however it was typed ("345678", "0912 345").
+  const phone = phoneQuery(searchText);
+  return customers.filter(
+    (customer) =>
+      searchedFields.some((field) => {
+        // A hand-edited book may lack a field; such a customer is simply not matched on it.
+        const text: unknown = customer[field];
+        return typeof text === 'string' && text.toLowerCase().includes(query);
+      }) ||
+      (phone !== null && phoneHas(phoneOf(customer), phone)),
   );
 }
 
