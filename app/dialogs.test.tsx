@@ -8,6 +8,8 @@ import { type ReactNode, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { NewCaseDialog } from '../casework/cases/NewCaseDialog';
 import { CustomerEditor } from '../casework/customers/CustomerEditor';
+import { MergeCustomerDialog } from '../casework/customers/MergeCustomerDialog';
+import { ChangeCustomerDialog } from '../casework/editor/ChangeCustomerDialog';
 import { ConflictCompareDialog } from '../casework/editor/ConflictCompareDialog';
 import { DeleteCaseDialog } from '../casework/editor/DeleteCaseDialog';
 import { PhotoViewer } from '../casework/files/PhotoViewer';
@@ -231,6 +233,52 @@ const entries: Entry[] = [
     change: {
       make: (box) => type(within(box).getByLabelText('電話'), '0912-345-678'),
       kept: (box) => expect(within(box).getByLabelText('電話')).toHaveValue('0912-345-678'),
+    },
+  },
+  {
+    file: 'casework/customers/MergeCustomerDialog.tsx',
+    dialog: '合併客戶',
+    open: () =>
+      renderInFolder(
+        <Closable>
+          {(close) => (
+            <MergeCustomerDialog
+              customer={newCustomer({ name: '王美麗' })}
+              onClose={close}
+              onMerged={nothing}
+            />
+          )}
+        </Closable>,
+      ),
+    cancel: '取消',
+    change: {
+      make: (box) => fireEvent.click(within(box).getByRole('option', { name: /王小姐/ })),
+      kept: (box) =>
+        expect(within(box).getByRole('option', { name: /王小姐/ })).toHaveAttribute(
+          'aria-selected',
+          'true',
+        ),
+    },
+  },
+  {
+    file: 'casework/editor/ChangeCustomerDialog.tsx',
+    dialog: '更換客戶',
+    open: () =>
+      renderInFolder(
+        <Closable>
+          {(close) => (
+            <ChangeCustomerDialog currentId="c-other" onChoose={nothing} onClose={close} />
+          )}
+        </Closable>,
+      ),
+    cancel: '取消',
+    change: {
+      make: (box) => fireEvent.click(within(box).getByRole('option', { name: /王小姐/ })),
+      kept: (box) =>
+        expect(within(box).getByRole('option', { name: /王小姐/ })).toHaveAttribute(
+          'aria-selected',
+          'true',
+        ),
     },
   },
   {

@@ -40,6 +40,17 @@ export type CaseEntry = {
   conflicts?: ConflictCopy[];
 };
 
+// A saved case. `renameFailure`: the case moved to another customer and its folder would have
+// followed, but kept its old name for the reason given (the case itself is saved).
+export type SavedCase = CaseEntry & { renameFailure?: string };
+
+// What merging one customer into another did: the cases moved, in the order they were moved,
+// and the folders among them that kept their old names (case number and reason).
+export type CustomerMerge = {
+  moved: CaseEntry[];
+  renameFailures: { caseId: string; message: string }[];
+};
+
 // A case folder whose case.json cannot be read: its path in the data folder, the message for the
 // user and, for whoever mends the file, the parser's own words.
 export type UnreadableCase = { folder: string; path: string; message: string; detail: string };
@@ -717,7 +728,7 @@ export class CaseRepository {
     customerName: string,
     expectedUpdatedAt: string | null,
     now?: string,
-  ): Promise<CaseEntry> {
+  ): Promise<SavedCase> {
     let existingFolder: string | null = null;
     const read = async () => {
       existingFolder = await this.findCaseFolder(record.id);
@@ -746,7 +757,124 @@ export class CaseRepository {
       stored,
       `案件 ${record.id} 已被其他裝置修改，請重新載入後再存`,
     );
-    return { folder, record: saved };
+    const entry = { folder, record: saved };
+    // Renamed only once the case is written: a refused save renames nothing, and a rename that
+    // fails leaves a saved case whose folder merely keeps its old name.
+    if (stored && stored.customerId !== record.customerId) {
+      return this.followCustomer(entry, stored.customerId);
+    }
+    return entry;
+  }
+
+  // The folder a case moving from one customer to another takes: its name after the new
+  // customer when it is named after the one it leaves (as the case was first saved), else null.
+  // A folder named otherwise (by hand, or after a name the customer no longer has) keeps its name.
+  private async movedFolderName(
+    folder: string,
+    caseId: string,
+    fromCustomerId: string,
+    toCustomerId: string,
+  ): Promise<string | null> {
+    const { customers } = await this.loadCustomers();
+    const from = customers.find((customer) => customer.id === fromCustomerId);
+    const to = customers.find((customer) => customer.id === toCustomerId);
+    if (!from || !to || typeof from.name !== 'string' || typeof to.name !== 'string') return null;
+    if (folder !== caseFolderName(caseId, from.name)) return null;
+    const moved = caseFolderName(caseId, to.name);
+    return moved === folder ? null : moved;
+  }
+
+  private async followCustomer(entry: CaseEntry, fromCustomerId: string): Promise<SavedCase> {
+    try {
+      const moved = await this.movedFolderName(
+        entry.folder,
+        entry.record.id,
+        fromCustomerId,
+        entry.record.customerId,
+      );
+      if (moved === null) return entry;
+      await this.storage.rename(`${casesFolder}/${entry.folder}`, `${casesFolder}/${moved}`);
+      return { ...entry, folder: moved };
+    } catch (error) {
+      return { ...entry, renameFailure: error instanceof Error ? error.message : String(error) };
+    }
+  }
+
+  // Every case of customer `fromId` moved to customer `intoId`, then `fromId` removed from the
+  // book. Each case is read afresh and only its customer is changed, so edits another computer
+  // saved to it are kept. The first case that cannot be moved stops the merge: the cases moved
+  // before it stay moved, and the customer stays in the book with the rest. `seen` is the stamp
+  // of the merged customer as the user saw it: one changed since on another computer is not
+  // merged away unseen.
+  async mergeCustomer(
+    fromId: string,
+    intoId: string,
+    seen?: string,
+    now?: string,
+  ): Promise<CustomerMerge> {
+    if (fromId === intoId) throw new StorageError('不能把客戶合併到自己', 'io');
+    const { customers } = await this.loadCustomers();
+    const from = customers.find((customer) => customer.id === fromId);
+    const into = customers.find((customer) => customer.id === intoId);
+    if (!from)
+      throw conflict('要合併的客戶已不在客戶資料中（可能已在其他裝置刪除或合併），尚未合併');
+    if (!into)
+      throw conflict('要保留的客戶已不在客戶資料中（可能已在其他裝置刪除或合併），尚未合併');
+    if (seen !== undefined && stampOf(from) > seen) {
+      throw conflict(customerBookDocument.conflictMessage);
+    }
+    const { cases, unreadable } = await this.scanCases();
+    // A case that cannot be read may be the merged customer's: it would be left without one.
+    if (unreadable.length > 0) throw unreadableCasesError(unreadable, from.name, '合併');
+    const merge: CustomerMerge = { moved: [], renameFailures: [] };
+    for (const { record } of cases.filter((entry) => entry.record.customerId === fromId)) {
+      let saved: SavedCase;
+      try {
+        saved = await this.saveCase({ ...record, customerId: intoId }, '', record.updatedAt, now);
+      } catch (error) {
+        const done = merge.moved.length > 0 ? `已移動 ${merge.moved.length} 件案件，但` : '';
+        const reason = error instanceof Error ? error.message : String(error);
+        throw new StorageError(
+          `${done}案件 ${record.id} 無法移到 ${into.name}（${reason}），客戶 ${from.name} 沒有刪除`,
+          isStorageError(error) ? error.code : 'io',
+        );
+      }
+      const { renameFailure, ...entry } = saved;
+      merge.moved.push(entry);
+      if (renameFailure) merge.renameFailures.push({ caseId: record.id, message: renameFailure });
+    }
+    try {
+      await this.deleteCustomer(fromId, now, seen);
+    } catch (error) {
+      if (merge.moved.length === 0) throw error;
+      const reason = error instanceof Error ? error.message : String(error);
+      throw new StorageError(
+        `已把 ${merge.moved.length} 件案件移到 ${into.name}，但客戶 ${from.name} 沒有刪除：${reason}`,
+        isStorageError(error) ? error.code : 'io',
+      );
+    }
+    return merge;
+  }
+
+  // A customer leaves the book only without cases: every case.json is read first, and one that
+  // names the customer (another computer may have just added it) or cannot be read stops the
+  // deletion. A customer already gone is no error. `seen`: as for mergeCustomer.
+  async deleteCustomer(id: string, now?: string, seen?: string): Promise<CustomerBook> {
+    const document = customerBookDocument;
+    const stored = await this.readList(document, true);
+    const all = (stored?.customers ?? []) as Customer[];
+    const customer = all.find((candidate) => candidate.id === id);
+    if (!customer) return (stored ?? emptyList(document, '')) as CustomerBook;
+    if (seen !== undefined && stampOf(customer) > seen) throw conflict(document.conflictMessage);
+    const { cases, unreadable } = await this.scanCases();
+    const own = cases.filter((entry) => entry.record.customerId === id);
+    if (own.length > 0) {
+      // A conflict: the case came from another computer, and the reload shows it.
+      throw conflict(`客戶 ${customer.name} 還有 ${own.length} 件案件，沒有刪除`);
+    }
+    if (unreadable.length > 0) throw unreadableCasesError(unreadable, customer.name, '刪除');
+    const rest = all.filter((candidate) => candidate.id !== id);
+    return (await this.writeList(document, stored, rest, now)) as CustomerBook;
   }
 
   // Every case folder's name, listed once.
@@ -849,6 +977,18 @@ export class CaseRepository {
     if (!isCaseFilePath(path)) return Promise.resolve();
     return this.storage.remove(this.casePath(folder, path));
   }
+}
+
+function unreadableCasesError(
+  unreadable: readonly UnreadableCase[],
+  customerName: string,
+  action: string,
+): StorageError {
+  const folders = unreadable.map((u) => u.folder).join('、');
+  return new StorageError(
+    `有案件的 case.json 無法讀取（${folders}），無法確定它們不屬於 ${customerName}，沒有${action}：請先修好或移走這些檔案`,
+    'io',
+  );
 }
 
 function emptyList(document: ListDocument, updatedAt: string): Json {

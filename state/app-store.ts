@@ -20,7 +20,7 @@ import {
   nowStamp,
   type Settings,
 } from '../core/records';
-import { type CaseEntry, CaseRepository } from '../core/repository';
+import { type CaseEntry, CaseRepository, type CustomerMerge } from '../core/repository';
 import { type FolderStorage, isStorageError, StorageError } from '../core/storage/folder-storage';
 import { missingFolderAdvice } from '../core/storage/host-errors';
 import {
@@ -102,6 +102,11 @@ export type AppActions = {
   refresh(): Promise<void>;
   saveSettings(settings: Settings): Promise<void>;
   upsertCustomer(customer: Customer): Promise<Customer>;
+  // Every case of customer `fromId` moved to customer `intoId`, then `fromId` removed; when a case
+  // cannot be moved the customer stays (the cases moved before it stay moved).
+  mergeCustomer(fromId: string, intoId: string): Promise<CustomerMerge>;
+  // Only a customer without cases; refused when one turns up in the folder.
+  deleteCustomer(id: string): Promise<void>;
   upsertOrderLibraryItem(item: OrderLibraryItem): Promise<OrderLibraryItem>;
   deleteOrderLibraryItem(id: string): Promise<void>;
   // New and changed items of an imported price list, written in one save.
@@ -140,6 +145,11 @@ export type AppEnvironment = {
   // the function that stops. Absent: changes show at the next save or start.
   watchFolder?(root: string, onChange: () => void): () => void;
 };
+
+// The case is saved under its new customer; only its folder's name stayed behind.
+function folderKeptMessage(folder: string, reason: string): string {
+  return `案件已儲存，但資料夾 ${folder} 沒有改成新客戶的名字：${reason}`;
+}
 
 const noticeLifetime: Record<ToastKind, number> = { info: 3000, error: 6000 };
 // Long enough to notice a mistake, read the notice and reach its button.
@@ -306,9 +316,18 @@ export class AppStore {
         );
         this.notify('下單品項已刪除');
       },
+      mergeCustomer: (fromId, intoId) => this.mergeCustomer(fromId, intoId),
+      deleteCustomer: async (id) => {
+        const shown = this.state.customers.find((customer) => customer.id === id);
+        await this.run(
+          (repo) => repo.deleteCustomer(id, undefined, shown?.updatedAt),
+          () => ({ customers: this.state.customers.filter((customer) => customer.id !== id) }),
+        );
+        this.notify(shown ? `已刪除客戶 ${shown.name}` : '客戶已刪除');
+      },
       createCase: (input) => this.createCase(input),
-      saveCase: (record, patch) =>
-        this.run(
+      saveCase: async (record, patch) => {
+        const { renameFailure, ...entry } = await this.run(
           (repo) =>
             repo.saveCase(
               {
@@ -322,8 +341,11 @@ export class AppStore {
               '',
               record.updatedAt,
             ),
-          (entry) => ({ cases: withCase(this.state.cases, entry) }),
-        ),
+          ({ renameFailure: _, ...saved }) => ({ cases: withCase(this.state.cases, saved) }),
+        );
+        if (renameFailure) this.notify(folderKeptMessage(entry.folder, renameFailure), 'error');
+        return entry;
+      },
       deleteCase: async (caseId) => {
         await this.run(
           (repo) => repo.deleteCase(caseId),
@@ -715,6 +737,39 @@ export class AppStore {
       this.notify(messageOf(failure) || '無法重新載入資料夾', 'error', { lasting: true });
     }
     return result;
+  }
+
+  private async mergeCustomer(fromId: string, intoId: string): Promise<CustomerMerge> {
+    const from = this.state.customers.find((customer) => customer.id === fromId);
+    const into = this.state.customers.find((customer) => customer.id === intoId);
+    let merge: CustomerMerge;
+    try {
+      merge = await this.run(
+        (repo) => repo.mergeCustomer(fromId, intoId, from?.updatedAt),
+        (done) => {
+          let cases = this.state.cases;
+          for (const entry of done.moved) cases = withCase(cases, entry);
+          return {
+            cases,
+            customers: this.state.customers.filter((customer) => customer.id !== fromId),
+          };
+        },
+      );
+    } catch (error) {
+      // Cases moved before the one that failed are moved on disk: shown as they are, so the next
+      // save of one starts from its new stamp. (A conflict has already reloaded.)
+      if (!isStorageError(error, 'conflict')) await this.refresh().catch(() => undefined);
+      throw error;
+    }
+    const moved = merge.moved.length;
+    this.notify(
+      `已將 ${from?.name ?? '客戶'} 合併到 ${into?.name ?? '客戶'}${moved > 0 ? `（移動 ${moved} 件案件）` : ''}`,
+    );
+    for (const failure of merge.renameFailures) {
+      const folder = merge.moved.find((entry) => entry.record.id === failure.caseId)?.folder;
+      this.notify(folderKeptMessage(folder ?? failure.caseId, failure.message), 'error');
+    }
+    return merge;
   }
 
   private createCase(input: NewCaseInput): Promise<CaseEntry> {

@@ -31,6 +31,11 @@ export class WatchedStorage extends MemoryStorage {
     this.changes.push(`remove ${path}`);
     await super.remove(path);
   }
+
+  override async rename(from: string, to: string): Promise<void> {
+    this.changes.push(`rename ${from} → ${to}`);
+    await super.rename(from, to);
+  }
 }
 
 export type TestWorld = {

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { type ReactNode, useMemo, useState } from 'react';
 import type { Customer } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
 import {
@@ -12,6 +12,7 @@ import {
 } from '../../ui';
 import { useDialogForm } from '../../ui/use-dialog-form';
 import { customerToSave, editableCopy, hasName } from './customer-search';
+import { MergeCustomerDialog } from './MergeCustomerDialog';
 
 type TextField = 'name' | 'phone' | 'lineName' | 'email' | 'address' | 'source' | 'note';
 
@@ -29,6 +30,58 @@ export type CustomerEditorProps = {
   customer: Customer;
   onClose: () => void;
 };
+
+// Merging and deleting, for a customer that is in the book. Deleting is offered only to a
+// customer without cases; one with cases says why not and may be merged instead.
+function ManageCustomer({ stored, onDone }: { stored: Customer; onDone: () => void }) {
+  const { customers, cases, deleteCustomer } = useStore();
+  const [merging, setMerging] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const count = cases.filter((entry) => entry.record.customerId === stored.id).length;
+  const others = customers.length > 1;
+  const remove = async () => {
+    if (!window.confirm(`確定刪除客戶 ${stored.name}？`)) return;
+    setBusy(true);
+    try {
+      await deleteCustomer(stored.id);
+      onDone();
+    } catch {
+      // Reported by the state; a case that turned up meanwhile now shows in the list.
+      setBusy(false);
+    }
+  };
+  let deletion: ReactNode;
+  if (count === 0) {
+    deletion = (
+      <Button variant="danger" disabled={busy} onClick={() => void remove()}>
+        刪除客戶
+      </Button>
+    );
+  } else {
+    deletion = (
+      <p className="customers__manage-note">
+        有 {count} 件案件，不能刪除；可先在案件中更換客戶，或合併到其他客戶。
+      </p>
+    );
+  }
+  return (
+    <div className="customers__manage">
+      {others && (
+        <Button disabled={busy} onClick={() => setMerging(true)}>
+          合併到其他客戶…
+        </Button>
+      )}
+      {deletion}
+      {merging && (
+        <MergeCustomerDialog
+          customer={stored}
+          onClose={() => setMerging(false)}
+          onMerged={onDone}
+        />
+      )}
+    </div>
+  );
+}
 
 // Works on a copy: closing without saving leaves the book as it was.
 export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
@@ -96,6 +149,7 @@ export function CustomerEditor({ customer, onClose }: CustomerEditorProps) {
           <TextArea rows={3} {...bind('note')} />
         </Field>
       </form>
+      {stored && <ManageCustomer stored={stored} onDone={onClose} />}
     </Dialog>
   );
 }

@@ -5,6 +5,7 @@ import {
   casesByCustomer,
   customerToSave,
   editableCopy,
+  filterByNameOrPhone,
   filterCustomers,
   hasName,
 } from './customer-search';
@@ -119,5 +120,34 @@ describe('the editor copy', () => {
       note: '',
       createdAt: '2020-01-01',
     });
+  });
+});
+
+describe('choosing a customer by name or phone', () => {
+  const book = [
+    newCustomer({
+      id: 'a',
+      name: '王小姐',
+      phone: '0912-345-678',
+      lineName: 'lin',
+      address: '林口',
+    }),
+    newCustomer({ id: 'b', name: 'Lin Mei', phone: '(02) 2700 1234' }),
+    { id: 'c', name: '舊客戶' } as Customer,
+  ];
+  const ids = (text: string) => filterByNameOrPhone(book, text).map((customer) => customer.id);
+
+  test.each([
+    ['', ['a', 'b', 'c']],
+    ['  王 ', ['a']],
+    ['lin', ['b']],
+    ['林口', []],
+    ['0912-345', ['a']],
+    ['0912 345678', ['a']],
+    ['27001234', ['b']],
+    ['02-2700', ['b']],
+    ['客', ['c']],
+  ])('%j finds %j', (text, expected) => {
+    expect(ids(text)).toEqual(expected);
   });
 });

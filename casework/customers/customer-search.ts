@@ -51,6 +51,27 @@ export function filterCustomers(
   );
 }
 
+// A customer looked up to be chosen: by name, or by phone also when typed with other spaces or
+// dashes than stored ("0912 345" finds 0912-345-678).
+export function filterByNameOrPhone(
+  customers: readonly Customer[],
+  searchText: string,
+): readonly Customer[] {
+  const query = searchText.trim().toLowerCase();
+  if (query === '') return customers;
+  const digits = /^[\d\s()+-]+$/.test(query) ? query.replace(/\D/g, '') : '';
+  const textOf = (value: unknown) => (typeof value === 'string' ? value : '');
+  return customers.filter((customer) => {
+    const name = textOf(customer.name).toLowerCase();
+    const phone = textOf(customer.phone);
+    return (
+      name.includes(query) ||
+      phone.toLowerCase().includes(query) ||
+      (digits !== '' && phone.replace(/\D/g, '').includes(digits))
+    );
+  });
+}
+
 // Every customer's cases, keeping the order they come in (most recently updated first).
 export function casesByCustomer(cases: readonly CaseEntry[]): Map<string, CaseRecord[]> {
   const byCustomer = new Map<string, CaseRecord[]>();

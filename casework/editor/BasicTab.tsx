@@ -1,6 +1,9 @@
+import { useState } from 'react';
+import { caseFolderName } from '../../core/repository';
 import { useStore } from '../../state/AppProvider';
-import { Field, Select, shortDate, TextInput } from '../../ui';
-import { unknownCustomer } from '../customer-name';
+import { Button, Field, Select, shortDate, TextInput } from '../../ui';
+import { findCustomer, unknownCustomer } from '../customer-name';
+import { ChangeCustomerDialog } from './ChangeCustomerDialog';
 import type { CaseTabProps } from './tab-props';
 
 // An empty number field means "not known", which is not the same as 0.
@@ -61,17 +64,65 @@ function AmountInput({
   );
 }
 
-export function BasicTab({ draft, patch, template, customerName, customerPhone }: CaseTabProps) {
+// What saving will do with a case whose customer was changed in the working copy: from whom to
+// whom, and the folder's new name when it follows (the repository's rule: a folder named after
+// the customer it leaves takes the new customer's name).
+function MoveNote({ entry, draft, patch }: Pick<CaseTabProps, 'entry' | 'draft' | 'patch'>) {
+  const { customers } = useStore();
+  const storedId = entry.record.customerId;
+  if (draft.customerId === storedId) return null;
+  const from = findCustomer(customers, storedId);
+  const to = findCustomer(customers, draft.customerId);
+  const follows = from && to && entry.folder === caseFolderName(draft.id, from.name);
+  const folder = follows ? caseFolderName(draft.id, to.name) : entry.folder;
+  return (
+    <div className="case-basic__move" role="status">
+      <span>
+        儲存變更後，案件會從 {from?.name || unknownCustomer} 移到 {to?.name || unknownCustomer}
+        {folder !== entry.folder ? `，資料夾改名為 ${folder}` : ''}。
+      </span>
+      <Button variant="ghost" onClick={() => patch({ customerId: storedId })}>
+        改回原客戶
+      </Button>
+    </div>
+  );
+}
+
+export function BasicTab({
+  draft,
+  patch,
+  entry,
+  template,
+  customerName,
+  customerPhone,
+}: CaseTabProps) {
   const { settings } = useStore();
+  const [choosing, setChoosing] = useState(false);
   return (
     <div className="case-basic">
       <div className="case-basic__summary">
-        <div>客戶：{customerName || unknownCustomer}</div>
+        <div className="case-basic__customer">
+          <span>客戶：{customerName || unknownCustomer}</span>
+          <Button variant="secondary" onClick={() => setChoosing(true)}>
+            更換客戶…
+          </Button>
+        </div>
         <div className="case-basic__meta">
           {customerPhone || '未填電話'}｜建立於 {shortDate(draft.createdAt)}｜更新於{' '}
           {shortDate(draft.updatedAt)}
         </div>
       </div>
+      <MoveNote entry={entry} draft={draft} patch={patch} />
+      {choosing && (
+        <ChangeCustomerDialog
+          currentId={draft.customerId}
+          onChoose={(customerId) => {
+            patch({ customerId });
+            setChoosing(false);
+          }}
+          onClose={() => setChoosing(false)}
+        />
+      )}
       <div className="ui-form-grid">
         <Field label="案名">
           <TextInput

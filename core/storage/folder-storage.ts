@@ -22,6 +22,9 @@ export type FolderStorage = {
   isReachable?(): Promise<boolean>;
   mkdir(path: string): Promise<void>;
   remove(path: string): Promise<void>;
+  // Gives a file or folder (with everything in it) a new path in one step. Never replaces: a
+  // `to` that is there already fails, as does a `from` that is not, and nothing moves.
+  rename(from: string, to: string): Promise<void>;
 };
 
 export type StorageErrorCode = 'io' | 'invalid-path' | 'conflict';

@@ -96,4 +96,40 @@ describe('MemoryStorage', () => {
     expect(await storage.exists('cases')).toBe(false);
     expect(await storage.exists('x')).toBe(false);
   });
+
+  test('renames a folder with everything in it, leaving its siblings', async () => {
+    const storage = new MemoryStorage();
+    await storage.writeText('cases/VSC-1_王/case.json', '{"a":1}');
+    await storage.writeBytes('cases/VSC-1_王/photos/p.jpg', bytes(1, 2));
+    await storage.mkdir('cases/VSC-1_王/attachments');
+    await storage.writeText('cases/VSC-1_王小姐/case.json', '{}');
+    await storage.rename('cases/VSC-1_王', 'cases/VSC-1_李');
+    expect(await storage.listDirs('cases')).toEqual(['VSC-1_李', 'VSC-1_王小姐']);
+    expect(await storage.readText('cases/VSC-1_李/case.json')).toBe('{"a":1}');
+    expect(await storage.readBytes('cases/VSC-1_李/photos/p.jpg')).toEqual(bytes(1, 2));
+    expect(await storage.listDirs('cases/VSC-1_李')).toEqual(['attachments', 'photos']);
+    expect(await storage.exists('cases/VSC-1_王')).toBe(false);
+    expect(await storage.readText('cases/VSC-1_王小姐/case.json')).toBe('{}');
+  });
+
+  test('a rename onto something that is there, or of nothing, fails and moves nothing', async () => {
+    const storage = new MemoryStorage();
+    await storage.writeText('cases/a/case.json', 'A');
+    await storage.writeText('cases/b/case.json', 'B');
+    await expect(storage.rename('cases/a', 'cases/b')).rejects.toMatchObject({ code: 'io' });
+    await expect(storage.rename('cases/none', 'cases/c')).rejects.toMatchObject({ code: 'io' });
+    await expect(storage.rename('cases/a', 'cases/a/inner')).rejects.toMatchObject({ code: 'io' });
+    await expect(storage.rename('cases/a', '../a')).rejects.toMatchObject({ code: 'invalid-path' });
+    expect(await storage.readText('cases/a/case.json')).toBe('A');
+    expect(await storage.readText('cases/b/case.json')).toBe('B');
+    expect(await storage.listDirs('cases')).toEqual(['a', 'b']);
+  });
+
+  test('renames a single file', async () => {
+    const storage = new MemoryStorage();
+    await storage.writeText('notes.txt', 'x');
+    await storage.rename('notes.txt', 'old/notes.txt');
+    expect(await storage.readText('old/notes.txt')).toBe('x');
+    expect(await storage.exists('notes.txt')).toBe(false);
+  });
 });

@@ -83,6 +83,33 @@ export class MemoryStorage implements FolderStorage {
     this.dirs.add(path);
   }
 
+  async rename(from: string, to: string): Promise<void> {
+    checkPath(from);
+    checkPath(to);
+    if (!this.files.has(from) && !this.dirs.has(from)) {
+      throw new StorageError(`找不到 ${from}，無法改名`, 'io');
+    }
+    if (this.files.has(to) || this.dirs.has(to)) {
+      throw new StorageError(`${to} 已經存在，無法改名`, 'io');
+    }
+    if (to.startsWith(`${from}/`)) throw new StorageError(`不能把 ${from} 移到它自己裡面`, 'io');
+    const moved = (path: string) =>
+      path === from ? to : path.startsWith(`${from}/`) ? to + path.slice(from.length) : null;
+    for (const [path, bytes] of [...this.files]) {
+      const next = moved(path);
+      if (next === null) continue;
+      this.files.delete(path);
+      this.files.set(next, bytes);
+    }
+    for (const path of [...this.dirs]) {
+      const next = moved(path);
+      if (next === null) continue;
+      this.dirs.delete(path);
+      this.dirs.add(next);
+    }
+    for (const folder of ancestors(to)) this.dirs.add(folder);
+  }
+
   async remove(path: string): Promise<void> {
     checkPath(path);
     const prefix = `${path}/`;

@@ -28,10 +28,33 @@ describe('NativeStorage', () => {
     ['listFiles', (s) => s.listFiles(path), 'fs_list_files', {}],
     ['mkdir', (s) => s.mkdir(path), 'fs_mkdir', {}],
     ['remove', (s) => s.remove(path), 'fs_remove', {}],
+    [
+      'rename',
+      (s) => s.rename(path, 'cases/VSC-1_李先生'),
+      'fs_rename',
+      { to: 'cases/VSC-1_李先生' },
+    ],
   ])('%s sends %s with the data folder as root', async (_name, run, cmd, extra) => {
     const { invoke, storage } = hostAnswering(null);
     await run(storage);
     expect(invoke).toHaveBeenCalledExactlyOnceWith(cmd, { root, path, ...extra });
+  });
+
+  test.each([
+    ['a bad target', 'cases/VSC-1', '../VSC-1'],
+    ['a bad source', '/cases/VSC-1', 'cases/VSC-2'],
+  ])('a rename with %s is refused before the host is asked', async (_label, from, to) => {
+    const { invoke, storage } = hostAnswering(null);
+    await expect(storage.rename(from, to)).rejects.toMatchObject({ code: 'invalid-path' });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  test('a refused rename says it was not saved', async () => {
+    const storage = hostRejecting('File exists (os error 17)');
+    await expect(storage.rename('cases/a', 'cases/b')).rejects.toMatchObject({
+      code: 'io',
+      message: expect.stringContaining('尚未儲存'),
+    });
   });
 
   test('sends bytes as the Uint8Array itself, so the host can take them as a raw body', async () => {

@@ -34,7 +34,13 @@ function hostFailure(reason: unknown, root: string, action: FileAction): Storage
   return new StorageError(describeHostFailure(message, root, action), code);
 }
 
-const writingCommands = new Set(['fs_write_text', 'fs_write_bytes', 'fs_mkdir', 'fs_remove']);
+const writingCommands = new Set([
+  'fs_write_text',
+  'fs_write_bytes',
+  'fs_mkdir',
+  'fs_remove',
+  'fs_rename',
+]);
 
 function toBytes(answer: unknown): Uint8Array | null {
   if (answer === null || answer === undefined) return null;
@@ -208,5 +214,10 @@ export class NativeStorage implements FolderStorage {
 
   async remove(path: string): Promise<void> {
     await this.call('fs_remove', path);
+  }
+
+  async rename(from: string, to: string): Promise<void> {
+    checkPath(to);
+    await this.call('fs_rename', from, { to });
   }
 }

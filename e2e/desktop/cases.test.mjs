@@ -2,7 +2,7 @@
 // refused because another computer wrote the case keeps the edits for a second try, and Ctrl+S
 // saves from the keyboard.
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
@@ -42,11 +42,12 @@ async function openSampleCase(browser) {
 }
 
 // A started program on a set-up folder holding the sample case, open in the editor.
-async function withSampleCase(work) {
+async function withSampleCase(work, { customers = [customer], prepare = async () => {} } = {}) {
   const host = await startHost();
   try {
     const folder = path.join(host.home, '案件資料');
-    await writeSetUpFolder(folder, { customers: [customer], cases: [storedCase] });
+    await writeSetUpFolder(folder, { customers, cases: [storedCase] });
+    await prepare(folder);
     await chooseFolder(host, folder);
     await openSampleCase(host.browser);
     await work({ browser: host.browser, folder });
@@ -192,3 +193,41 @@ test('Ctrl+S in a field saves the case to disk', () =>
     // The key did not also type an "s" into the field.
     assert.equal(await next.getValue(), '約週六丈量');
   }));
+
+test('a case moved to another customer in the editor takes its folder, photo and all, on disk', () => {
+  const lee = { ...customer, id: 'c-lee', name: '李先生', phone: '0922-000-111' };
+  const photo = Buffer.from([0xff, 0xd8, 0xff, 0xd9]);
+  return withSampleCase(
+    async ({ browser, folder }) => {
+      await click(browser, 'button=更換客戶…');
+      const dialog = await browser.$('[role="dialog"]');
+      await dialog.waitForDisplayed({ timeout });
+      await click(
+        browser,
+        '//button[@role="option"][.//span[starts-with(normalize-space(), "李先生")]]',
+      );
+      await click(browser, 'button=改為這位客戶');
+      await dialog.waitForDisplayed({ reverse: true, timeout });
+      await click(browser, 'button=儲存變更');
+      await waitForNotice(browser, { kind: 'info', text: '已儲存' });
+      await waitForSaveLabel(browser, '已儲存');
+
+      assert.deepEqual(await readdir(path.join(folder, 'cases')), [`${caseId}_李先生`]);
+      const moved = path.join(folder, 'cases', `${caseId}_李先生`);
+      const saved = await readJson(path.join(moved, 'case.json'));
+      assert.equal(saved.customerId, lee.id);
+      assert.equal(saved.title, storedCase.title);
+      assert.deepEqual(await readFile(path.join(moved, 'photos', '客廳.jpg')), photo);
+      const heading = await browser.$('.case-editor__heading');
+      assert.equal(await heading.getText(), `李先生｜${storedCase.title}`);
+    },
+    {
+      customers: [customer, lee],
+      prepare: async (folder) => {
+        const photos = path.join(folder, ...caseFile.slice(0, -1), 'photos');
+        await mkdir(photos, { recursive: true });
+        await writeFile(path.join(photos, '客廳.jpg'), photo);
+      },
+    },
+  );
+});

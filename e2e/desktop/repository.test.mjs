@@ -1,7 +1,7 @@
 // The repository over the host's file commands: what the page saves is on
 // disk byte for byte, and a change made behind its back is refused.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { coreBundle } from './core-bundle.mjs';
@@ -199,4 +199,157 @@ test('through the host: a stale customer copy is refused, and customers.json mid
   ]);
   assert.match(result.gone.message, /^customers\.json 不在資料夾中，尚未儲存/);
   assert.equal(result.recreated, false);
+});
+
+test('through the host: a case moved to another customer takes its folder and files along; a stale move renames nothing', async () => {
+  const root = path.join(host.home, 'moving');
+  await mkdir(root);
+  await host.pick(root);
+  const photo = Array.from({ length: 2048 }, (_, i) => (i * 7) & 255);
+  const moved = await host.browser.executeAsync(
+    (r, bytes, done) => {
+      const { CaseRepository, NativeStorage, newCaseRecord, newCustomer } = window.vcmCore;
+      const repo = new CaseRepository(new NativeStorage(r));
+      (async () => {
+        await repo.initialize('晨光窗簾行');
+        const wang = await repo.upsertCustomer(newCustomer({ name: '王小姐' }));
+        const lee = await repo.upsertCustomer(newCustomer({ name: '李 先生' }));
+        const id = await repo.nextCaseId('SUN', new Date(2026, 8, 1));
+        const first = await repo.saveCase(
+          newCaseRecord({ id, customerId: wang.id, title: '王公館客廳' }),
+          wang.name,
+          null,
+        );
+        const photoPath = await repo.writeCaseFile(
+          first.folder,
+          'photos',
+          '客廳.jpg',
+          new Uint8Array(bytes),
+        );
+        const attachment = await repo.writeCaseFile(
+          first.folder,
+          'attachments',
+          '平面圖.pdf',
+          new Uint8Array([37, 80, 68, 70]),
+        );
+        const second = await repo.saveCase(
+          { ...first.record, customerId: lee.id },
+          '',
+          first.record.updatedAt,
+        );
+        const loaded = await repo.loadCase(id);
+        return {
+          wang: wang.id,
+          lee: lee.id,
+          before: first.folder,
+          after: second.folder,
+          renameFailure: second.renameFailure ?? null,
+          record: second.record,
+          loadedFolder: loaded?.folder,
+          photoPath,
+          attachment,
+        };
+      })().then(done, (e) => done({ error: `${e.name}: ${e.message}` }));
+    },
+    root,
+    photo,
+  );
+  assert.equal(moved.error, undefined, moved.error);
+  assert.match(moved.before, /^SUN-20260901-0001_王小姐$/);
+  assert.equal(moved.after, 'SUN-20260901-0001_李先生');
+  assert.equal(moved.renameFailure, null);
+  assert.equal(moved.loadedFolder, moved.after);
+
+  const disk = (p) => readFile(path.join(root, p));
+  assert.deepEqual(await readdir(path.join(root, 'cases')), [moved.after]);
+  const caseFile = `cases/${moved.after}/case.json`;
+  assert.equal(JSON.parse((await disk(caseFile)).toString('utf8')).customerId, moved.lee);
+  assert.deepEqual([...(await disk(`cases/${moved.after}/${moved.photoPath}`))], photo);
+  assert.deepEqual([...(await disk(`cases/${moved.after}/${moved.attachment}`))], [37, 80, 68, 70]);
+
+  // Another computer saves the case after we read it; moving it back with our stale copy is
+  // refused, and the folder keeps its name and their case.json.
+  const theirText = `${JSON.stringify(
+    { ...moved.record, title: '另一台電腦的版本', updatedAt: '2099-01-01T00:00:00.000Z' },
+    null,
+    2,
+  )}\n`;
+  await writeFile(path.join(root, caseFile), theirText);
+  const refused = await host.browser.executeAsync(
+    (r, record, wang, done) => {
+      const { CaseRepository, NativeStorage } = window.vcmCore;
+      new CaseRepository(new NativeStorage(r))
+        .saveCase({ ...record, customerId: wang }, '', record.updatedAt)
+        .then(() => done({ saved: true }))
+        .catch((e) => done({ code: e.code, message: e.message }));
+    },
+    root,
+    moved.record,
+    moved.wang,
+  );
+  assert.deepEqual(refused, {
+    code: 'conflict',
+    message: `案件 ${moved.record.id} 已被其他裝置修改，請重新載入後再存`,
+  });
+  assert.deepEqual(await readdir(path.join(root, 'cases')), [moved.after]);
+  assert.equal((await disk(caseFile)).toString('utf8'), theirText);
+});
+
+test('through the host: merging moves every case and folder to the customer kept, then drops the other', async () => {
+  const root = path.join(host.home, 'merging');
+  await mkdir(root);
+  await host.pick(root);
+  const result = await host.browser.executeAsync((r, done) => {
+    const { CaseRepository, NativeStorage, newCaseRecord, newCustomer } = window.vcmCore;
+    const repo = new CaseRepository(new NativeStorage(r));
+    (async () => {
+      await repo.initialize('晨光窗簾行');
+      const duplicate = await repo.upsertCustomer(newCustomer({ name: '王小姐' }));
+      const kept = await repo.upsertCustomer(newCustomer({ name: '王美麗' }));
+      for (const [n, owner] of [
+        [1, duplicate],
+        [2, kept],
+        [3, duplicate],
+      ]) {
+        const id = `SUN-20260901-000${n}`;
+        const entry = await repo.saveCase(
+          newCaseRecord({ id, customerId: owner.id, title: `案件 ${n}` }),
+          owner.name,
+          null,
+        );
+        await repo.writeCaseFile(entry.folder, 'photos', `${n}.jpg`, new Uint8Array([n]));
+      }
+      const merge = await repo.mergeCustomer(duplicate.id, kept.id, duplicate.updatedAt);
+      const book = await repo.loadCustomers();
+      return {
+        kept: kept.id,
+        moved: merge.moved.map((entry) => entry.folder),
+        book: book.customers.map((customer) => customer.name),
+      };
+    })().then(done, (e) => done({ error: `${e.name}: ${e.message}` }));
+  }, root);
+  assert.equal(result.error, undefined, result.error);
+  assert.deepEqual(result.moved.sort(), ['SUN-20260901-0001_王美麗', 'SUN-20260901-0003_王美麗']);
+  assert.deepEqual(result.book, ['王美麗']);
+  const folders = await readdir(path.join(root, 'cases'));
+  assert.deepEqual(folders.sort(), [
+    'SUN-20260901-0001_王美麗',
+    'SUN-20260901-0002_王美麗',
+    'SUN-20260901-0003_王美麗',
+  ]);
+  for (const [i, folder] of folders.sort().entries()) {
+    const record = JSON.parse(
+      await readFile(path.join(root, 'cases', folder, 'case.json'), 'utf8'),
+    );
+    assert.equal(record.customerId, result.kept);
+    assert.deepEqual(
+      [...(await readFile(path.join(root, 'cases', folder, 'photos', `${i + 1}.jpg`)))],
+      [i + 1],
+    );
+  }
+  const book = JSON.parse(await readFile(path.join(root, 'customers.json'), 'utf8'));
+  assert.deepEqual(
+    book.customers.map((customer) => customer.name),
+    ['王美麗'],
+  );
 });

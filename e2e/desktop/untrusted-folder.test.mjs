@@ -131,6 +131,11 @@ describe('a crafted shared folder', () => {
       ['fs_read_text', { path: `cases/${folderName}/photos/secret.pdf` }],
       ['fs_read_bytes', { path: `cases/${folderName}/photos/secret.pdf` }],
       ['fs_write_bytes', { path: `cases/${folderName}/photos/new.bin`, bytes: [1] }],
+      [
+        'fs_rename',
+        { path: `cases/${folderName}/photos/secret.pdf`, to: `cases/${folderName}/secret.pdf` },
+      ],
+      ['fs_rename', { path: `cases/${folderName}/case.json`, to: `cases/${folderName}/photos/x` }],
     ]) {
       const reply = await host.invoke(cmd, { root: host.data, ...args });
       assert.deepEqual(reply, { ok: false, error: 'path outside root', errorType: 'string' }, cmd);
@@ -144,6 +149,7 @@ describe('a crafted shared folder', () => {
       ['fs_list_files', { path: '' }],
       ['fs_write_text', { path: 'new.txt', text: 'x' }],
       ['fs_remove', { path: 'secret.pdf' }],
+      ['fs_rename', { path: 'secret.pdf', to: 'moved.pdf' }],
     ]) {
       const reply = await host.invoke(cmd, { root: outside, ...args });
       assert.deepEqual(reply, {

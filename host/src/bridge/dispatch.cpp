@@ -105,7 +105,7 @@ struct Command {
 
 // Arguments are read into locals one by one so a request missing several is
 // always told about the first of root, path, text/bytes.
-constexpr std::array<Command, 12> commands = {{
+constexpr std::array<Command, 13> commands = {{
     {"fs_exists",
      [](const Arguments& a) -> json {
        const auto root = a.root();
@@ -212,6 +212,15 @@ constexpr std::array<Command, 12> commands = {{
        const auto root = a.root();
        const auto path = a.text("path");
        fs::remove(root, path);
+       return nullptr;
+     }},
+    // A case folder renamed after the customer its case moved to.
+    {"fs_rename",
+     [](const Arguments& a) -> json {
+       const auto root = a.root();
+       const auto path = a.text("path");
+       const auto to = a.text("to");
+       fs::rename(root, path, to);
        return nullptr;
      }},
     // The phone's own folder: the one folder the program opens without the user picking it.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The ten file commands the page may use. Every path is given relative to a
+// The file commands the page may use. Every path is given relative to a
 // data folder the page names on each call; nothing is remembered between calls.
 
 #include <cstdint>
@@ -56,6 +56,10 @@ std::vector<std::string> list_dirs(std::string_view root, std::string_view path)
 std::vector<std::string> list_files(std::string_view root, std::string_view path);
 void make_dir(std::string_view root, std::string_view path);
 void remove(std::string_view root, std::string_view path);
+// Gives the file or folder `from` (everything in it included) the path `to`, in one step and never
+// over anything there: a missing `from` or an existing `to` fails with the system's text and
+// nothing moves. Folders leading to `to` are made where missing.
+void rename(std::string_view root, std::string_view from, std::string_view to);
 
 // The data folder on a phone-style layout: <documents>/案件資料, created on demand.
 std::string mobile_data_root();
