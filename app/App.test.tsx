@@ -143,6 +143,76 @@ describe('the side bar', () => {
     expect(shows()).toBeInTheDocument();
   });
 
+  // Every view the address can name, in a curtain folder with one case: each opens with its
+  // side bar button marked, so a screenshot or a test can start on any of them.
+  test.each([
+    {
+      view: 'cases',
+      button: /^案件/,
+      shows: () => screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…'),
+    },
+    { view: 'board', button: /^案件/, shows: () => screen.getByRole('region', { name: '新案件' }) },
+    {
+      view: 'case',
+      button: /^案件/,
+      shows: () => screen.getByRole('heading', { name: '王小姐｜案件 1' }),
+    },
+    {
+      view: 'measure',
+      button: '快速丈量',
+      shows: () => screen.getByRole('heading', { name: '快速丈量' }),
+    },
+    {
+      view: 'schedule',
+      button: '行程',
+      shows: () => screen.getByRole('heading', { name: '即將到來' }),
+    },
+    { view: 'customers', button: '客戶', shows: () => screen.getByText('王小姐') },
+    {
+      view: 'orders',
+      button: '下單資料庫',
+      shows: () => screen.getByRole('heading', { name: '窗簾下單資料庫' }),
+    },
+    {
+      view: 'settings',
+      button: '設定',
+      shows: () => screen.getByRole('heading', { name: '設定' }),
+    },
+    {
+      view: 'help',
+      button: '說明',
+      shows: () => screen.getByRole('heading', { name: '快速上手' }),
+    },
+  ])('?view=$view opens its view in the open folder', async ({ view, button, shows }) => {
+    await openFolder({ cases: [{}] }, `/?view=${view}`);
+    expect(shows()).toBeInTheDocument();
+    expect(navigation().getByRole('button', { name: button })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+  });
+
+  test.each(['measure', 'orders'])(
+    '?view=%s in a generic folder, which does not offer it, opens the case list',
+    async (view) => {
+      const world = testWorld();
+      const storage = await setUpFolder(world, home);
+      const settings = JSON.parse((await storage.readText('settings.json')) ?? '{}');
+      await storage.writeText(
+        'settings.json',
+        JSON.stringify({ ...settings, industry: 'generic' }),
+      );
+      world.remembered.root = home;
+      await openApp(world, `/?view=${view}`);
+      await screen.findByRole('navigation', { name: '主選單' });
+      expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
+      expect(navigation().getByRole('button', { name: /^案件/ })).toHaveAttribute(
+        'aria-current',
+        'page',
+      );
+    },
+  );
+
   test('an empty case list leads to the old edition import, and what it brings in is listed', async () => {
     await openFolder();
     fireEvent.click(screen.getByRole('button', { name: '到設定頁匯入舊版資料' }));

@@ -174,7 +174,7 @@ const entries: Entry[] = [
     cancel: '取消',
     change: {
       make: (box) => type(within(box).getByLabelText('寬 (cm)'), '180'),
-      kept: (box) => expect(within(box).getByLabelText('寬 (cm)')).toHaveValue(180),
+      kept: (box) => expect(within(box).getByLabelText('寬 (cm)')).toHaveValue('180'),
     },
   },
   {

@@ -52,6 +52,9 @@ describe('statusLabel', () => {
     [{ statusLabels: { measured: '已勘場' } }, '已勘場'],
     [{ statusLabels: { installed: '已驗收' } }, '已完成丈量'],
     [{ statusLabels: {} }, '已完成丈量'],
+    [{ statusLabels: { measured: '   ' } }, '已完成丈量'],
+    [{ statusLabels: { measured: '\u3000' } }, '已完成丈量'],
+    [{ statusLabels: { measured: '' } }, '已完成丈量'],
     [null, '已完成丈量'],
     [undefined, '已完成丈量'],
   ])('of measured under %j is %s', (settings, label) => {

@@ -12,7 +12,8 @@ export function statusLabel(
   settings?: Pick<Settings, 'statusLabels'> | null,
 ): string {
   const custom = settings?.statusLabels?.[status];
-  return custom ? custom : caseStatusLabels[status];
+  // A name of spaces (typed before blanks were refused, or by hand) would show as nothing.
+  return typeof custom === 'string' && custom.trim() !== '' ? custom : caseStatusLabels[status];
 }
 
 const measuredBy: ReadonlySet<CaseStatus> = new Set([

@@ -25,6 +25,8 @@ import {
   editLine,
   editQuote,
   inactiveItemRefusal,
+  incompleteQuoteReason,
+  lineGaps,
   placeLibraryItem,
   priceEntry,
   pricePlaceholder,
@@ -87,6 +89,8 @@ function AmountInput({ shown, onEntry, onFocus, onBlur, ...rest }: AmountInputPr
 type LineProps = {
   item: QuoteItem;
   window: CaseWindow | undefined;
+  // The reason beside the save button, which describes every field still to be filled in.
+  reasonId: string;
   onChange: (lineId: string, fields: Partial<QuoteItem>) => void;
   onPick: (lineId: string) => void;
   onRemove: (lineId: string) => void;
@@ -99,7 +103,8 @@ function isSameLine(before: LineProps, after: LineProps): boolean {
     before.onChange !== after.onChange ||
     before.onPick !== after.onPick ||
     before.onRemove !== after.onRemove ||
-    before.window !== after.window
+    before.window !== after.window ||
+    before.reasonId !== after.reasonId
   ) {
     return false;
   }
@@ -112,11 +117,16 @@ function isSameLine(before: LineProps, after: LineProps): boolean {
 const QuoteLine = memo(function QuoteLine({
   item,
   window,
+  reasonId,
   onChange: onLineChange,
   onPick,
   onRemove,
 }: LineProps) {
   const onChange = (fields: Partial<QuoteItem>) => onLineChange(item.id, fields);
+  // A field still to be filled in is marked, and described by the reason beside the save button.
+  const gaps = lineGaps(item);
+  const missing = (gap: boolean) =>
+    gap ? { 'aria-invalid': true, 'aria-describedby': reasonId } : {};
   return (
     <li className="quote-line">
       <div className="quote-line__cell quote-line__name">
@@ -154,6 +164,7 @@ const QuoteLine = memo(function QuoteLine({
         </span>
         <TextInput
           aria-label={`品項單位 ${item.id}`}
+          {...missing(gaps.unit)}
           value={item.unit}
           onChange={(event) => onChange({ unit: event.target.value })}
         />
@@ -164,6 +175,7 @@ const QuoteLine = memo(function QuoteLine({
         </span>
         <AmountInput
           aria-label={`品項數量 ${item.id}`}
+          {...missing(gaps.quantity)}
           inputMode="decimal"
           step={0.1}
           placeholder="0"
@@ -183,6 +195,7 @@ const QuoteLine = memo(function QuoteLine({
         </span>
         <AmountInput
           aria-label={`品項單價 ${item.id}`}
+          {...missing(gaps.price)}
           inputMode="decimal"
           placeholder={pricePlaceholder(item)}
           shown={priceText(item)}
@@ -214,6 +227,7 @@ export function QuoteEditor({ quote, library, windows = [], onSave, onClose }: Q
   const [refusal, setRefusal] = useState<string | null>(null);
   const discountId = useId();
   const taxId = useId();
+  const reasonId = useId();
   const pickingFor = picking?.lineId ?? null;
 
   // Sorting a few thousand items by Chinese collation takes a noticeable moment; do it while the
@@ -284,8 +298,19 @@ export function QuoteEditor({ quote, library, windows = [], onSave, onClose }: Q
       edits={{ hint: '請先在對話框中按「儲存報價」' }}
       footer={
         <>
+          {/* Beside the button it holds back, where it stays in view however long the quote. */}
+          {!isSavable && (
+            <p id={reasonId} className="ui-refusal" role="alert">
+              {incompleteQuoteReason}
+            </p>
+          )}
           <DialogCancelButton />
-          <Button variant="primary" disabled={!isSavable} onClick={() => onSave(working)}>
+          <Button
+            variant="primary"
+            disabled={!isSavable}
+            aria-describedby={isSavable ? undefined : reasonId}
+            onClick={() => onSave(working)}
+          >
             儲存報價
           </Button>
         </>
@@ -311,12 +336,6 @@ export function QuoteEditor({ quote, library, windows = [], onSave, onClose }: Q
         <div>
           <Button onClick={() => openPicker(null)}>＋ 從窗材資料庫選擇</Button>
         </div>
-
-        {!isSavable && (
-          <p className="quote-editor__alert" role="alert">
-            請補齊所選品項的單價、單位及計價數量，才能儲存報價。
-          </p>
-        )}
 
         {picking && (
           <div className="quote-editor__picker">
@@ -350,6 +369,7 @@ export function QuoteEditor({ quote, library, windows = [], onSave, onClose }: Q
                 key={item.id}
                 item={item}
                 window={windows.find((each) => each.id === item.windowId)}
+                reasonId={reasonId}
                 onChange={changeLine}
                 onPick={openPicker}
                 onRemove={removeOne}

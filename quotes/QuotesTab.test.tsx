@@ -388,21 +388,34 @@ describe('pricing lines from the order library', () => {
     expect(within(line).getByLabelText(/^品項單價 /)).toHaveValue(160);
     expect(within(line).getByText('牌價來源與條件')).toBeInTheDocument();
     const save = within(box).getByRole('button', { name: '儲存報價' });
-    expect(within(box).getByRole('alert')).toHaveTextContent(
-      '請補齊所選品項的單價、單位及計價數量，才能儲存報價。',
-    );
+    const reason = '請補齊所選品項的單價、單位及計價數量，才能儲存報價。';
+    expect(within(box).getByRole('alert')).toHaveTextContent(reason);
     expect(save).toBeDisabled();
+    // The reason sits beside the button it holds back, in the footer that stays in view.
+    expect(save).toHaveAccessibleDescription(reason);
+    expect(within(box).getByRole('alert').parentElement).toBe(save.parentElement);
+    // The field still to be filled in is marked, and described by the same reason.
+    const quantity = within(line).getByLabelText(/^品項數量 /);
+    const price = within(line).getByLabelText(/^品項單價 /);
+    expect(quantity).toHaveAttribute('aria-invalid', 'true');
+    expect(quantity).toHaveAccessibleDescription(reason);
+    expect(price).not.toHaveAttribute('aria-invalid');
+    expect(within(line).getByLabelText(/^品項單位 /)).not.toHaveAttribute('aria-invalid');
 
-    type(within(line).getByLabelText(/^品項數量 /), '12.5');
+    type(quantity, '12.5');
     await waitFor(() => expect(save).toBeEnabled());
     expect(within(box).queryByRole('alert')).toBeNull();
+    expect(save).not.toHaveAttribute('aria-describedby');
+    expect(quantity).not.toHaveAttribute('aria-invalid');
     expect(line).toHaveTextContent('NT$ 2,000');
 
     // A cleared price is still to be filled in; a typed 0 is a price.
-    type(within(line).getByLabelText(/^品項單價 /), '');
-    expect(within(line).getByLabelText(/^品項單價 /)).toHaveAttribute('placeholder', '待補');
+    type(price, '');
+    expect(price).toHaveAttribute('placeholder', '待補');
+    expect(price).toHaveAttribute('aria-invalid', 'true');
     expect(save).toBeDisabled();
-    type(within(line).getByLabelText(/^品項單價 /), '0');
+    type(price, '0');
+    expect(price).not.toHaveAttribute('aria-invalid');
     expect(save).toBeEnabled();
     type(within(line).getByLabelText(/^品項單價 /), '160');
 

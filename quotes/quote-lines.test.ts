@@ -11,6 +11,8 @@ import {
   canSaveQuote,
   editLine,
   isLineIncomplete,
+  type LineGaps,
+  lineGaps,
   placeLibraryItem,
   priceEntry,
   pricePlaceholder,
@@ -88,6 +90,28 @@ describe('the line check', () => {
     const line = { ...priced, ...fields };
     expect(isLineIncomplete(line)).toBe(incomplete);
     expect(canSaveQuote(quoteOf([newQuoteItem({ name: '安裝費' }), line]))).toBe(!incomplete);
+  });
+
+  test.each<[string, Partial<QuoteItem>, LineGaps]>([
+    ['a complete line', {}, { unit: false, quantity: false, price: false }],
+    [
+      'a pending price',
+      { libraryPricePending: true },
+      { unit: false, quantity: false, price: true },
+    ],
+    [
+      'a blank unit and no quantity',
+      { unit: ' ', quantity: 0 },
+      { unit: true, quantity: true, price: false },
+    ],
+    ['a negative price', { unitPrice: -5 }, { unit: false, quantity: false, price: true }],
+    [
+      'a hand-made line',
+      { libraryItemId: undefined, unit: '', quantity: 0 },
+      { unit: false, quantity: false, price: false },
+    ],
+  ])('the fields of %s still to be filled in: %j', (_, fields, gaps) => {
+    expect(lineGaps({ ...priced, ...fields })).toEqual(gaps);
   });
 });
 

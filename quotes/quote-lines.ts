@@ -9,17 +9,27 @@ import { computeQuoteTotals } from './totals';
 
 export const inactiveItemRefusal = '停用品項不可新增至報價';
 
-// Only lines priced from the library are checked: a fee line typed by hand may stay at 0.
+export const incompleteQuoteReason = '請補齊所選品項的單價、單位及計價數量，才能儲存報價。';
+
+export type LineGaps = { unit: boolean; quantity: boolean; price: boolean };
+
+const noGaps: LineGaps = { unit: false, quantity: false, price: false };
+
+// The fields of a line that still need a value. Only lines priced from the library are checked:
+// a fee line typed by hand may stay at 0.
+export function lineGaps(item: QuoteItem): LineGaps {
+  if (item.libraryItemId === undefined) return noGaps;
+  return {
+    unit: item.unit.trim() === '',
+    quantity: !Number.isFinite(item.quantity) || item.quantity <= 0,
+    price:
+      item.libraryPricePending === true || !Number.isFinite(item.unitPrice) || item.unitPrice < 0,
+  };
+}
+
 export function isLineIncomplete(item: QuoteItem): boolean {
-  if (item.libraryItemId === undefined) return false;
-  return (
-    item.libraryPricePending === true ||
-    item.unit.trim() === '' ||
-    !Number.isFinite(item.quantity) ||
-    item.quantity <= 0 ||
-    !Number.isFinite(item.unitPrice) ||
-    item.unitPrice < 0
-  );
+  const gaps = lineGaps(item);
+  return gaps.unit || gaps.quantity || gaps.price;
 }
 
 export function canSaveQuote(quote: Pick<Quote, 'items'>): boolean {

@@ -43,6 +43,29 @@ describe('Field', () => {
     expect(screen.getByRole('textbox', { name: '地址' })).not.toHaveAttribute('aria-describedby');
   });
 
+  it('marks a refused control invalid and describes it with the reason, beside the hint', () => {
+    const { rerender } = render(
+      <Field label="寬" hint="公分" error="尺寸必須大於零">
+        <TextInput aria-describedby="other" />
+      </Field>,
+    );
+    const input = screen.getByRole('textbox', { name: '寬' });
+    expect(input).toHaveAttribute('aria-invalid', 'true');
+    expect(input).toHaveAccessibleDescription(/公分/);
+    expect(input).toHaveAccessibleDescription(/尺寸必須大於零/);
+    expect(input.getAttribute('aria-describedby')?.split(' ')).toContain('other');
+    expect(screen.getByText('尺寸必須大於零')).toHaveClass('ui-field__error');
+
+    rerender(
+      <Field label="寬" hint="公分" error={null}>
+        <TextInput aria-describedby="other" />
+      </Field>,
+    );
+    expect(input).not.toHaveAttribute('aria-invalid');
+    expect(input).not.toHaveAccessibleDescription(/尺寸必須大於零/);
+    expect(screen.queryByText('尺寸必須大於零')).toBeNull();
+  });
+
   it('as a group, names the cluster and keeps its controls out of a label', () => {
     render(
       <Field group label="Logo" hint="會存成 logo.png">

@@ -133,6 +133,99 @@ describe('each section saves into settings.json', () => {
     expect(saveButton()).toBeDisabled();
   });
 
+  test('"報價有效天數" takes whole numbers only and says so beside the field and the button', async () => {
+    const { storage } = await openPage();
+    const days = field('報價有效天數');
+    expect(days).toHaveAttribute('min', '1');
+    expect(days).toHaveAttribute('step', '1');
+    type('報價有效天數', '2.7');
+    expect(days).toHaveValue(2.7);
+    expect(days).toHaveAttribute('aria-invalid', 'true');
+    expect(days).toHaveAccessibleDescription(/報價有效天數只能是整數，例如 30/);
+    expect(saveButton()).toBeDisabled();
+    expect(saveButton()).toHaveTextContent('儲存設定');
+    expect(saveButton()).toHaveAccessibleDescription('報價有效天數只能是整數，例如 30');
+    fireEvent.click(saveButton());
+    expect(writes(storage)).toEqual([]);
+    // Leaving would lose what was typed, so it counts as unsaved.
+    expect(hasUnsavedEdits()).toBe(true);
+
+    type('報價有效天數', '21');
+    expect(days).not.toHaveAttribute('aria-invalid');
+    expect((await save(storage)).quoteDefaults?.validDays).toBe(21);
+  });
+
+  test('"報價有效天數" is never stored as the whole part of a fraction', async () => {
+    const { storage } = await openPage();
+    type('報價有效天數', '2');
+    type('報價有效天數', '2.7');
+    expect(saveButton()).toBeDisabled();
+    type('報價有效天數', '3');
+    expect((await save(storage)).quoteDefaults?.validDays).toBe(3);
+  });
+
+  test('a stage name of only spaces falls back to the default name, and stores nothing', async () => {
+    const { storage } = await openPage();
+    const name = field('已完成丈量的名稱');
+    type('已完成丈量的名稱', '   ');
+    expect(name).toHaveValue('   ');
+    expect(saveButton()).toHaveTextContent('已儲存');
+    fireEvent.blur(name);
+    expect(name).toHaveValue('');
+    expect(name).toHaveAttribute('placeholder', '已完成丈量');
+    type('已完成丈量的名稱', '丈量好了');
+    expect((await save(storage)).statusLabels).toEqual({ measured: '丈量好了' });
+    type('已完成丈量的名稱', ' ');
+    expect((await save(storage)).statusLabels).toEqual({});
+  });
+
+  test('a stored stage name of spaces shows as the default name', async () => {
+    await renderInFolder(<MainLayout />, {
+      prepare: async (folder) => {
+        const repo = new CaseRepository(folder);
+        const stored = await repo.loadSettings();
+        if (!stored) throw new Error('settings missing');
+        await repo.saveSettings({ ...stored, statusLabels: { new: '  ' } });
+      },
+    });
+    fireEvent.click(screen.getByRole('button', { name: '設定' }));
+    expect(field('新案件的名稱')).toHaveValue('');
+    expect(field('新案件的名稱')).toHaveAttribute('placeholder', '新案件');
+    expect(saveButton()).toHaveTextContent('已儲存');
+  });
+
+  test.each([
+    ['a stored name erased and typed again', '詢問', '詢問'],
+    ['the default name typed over no stored name', undefined, '新案件'],
+  ])('%s leaves the page clean', async (_case, stored, typed) => {
+    await openPage({
+      prepare: async (folder) => {
+        const repo = new CaseRepository(folder);
+        const settings = await repo.loadSettings();
+        if (!settings) throw new Error('settings missing');
+        const statusLabels = stored ? { new: stored, measured: '丈量好了' } : {};
+        await repo.saveSettings({ ...settings, statusLabels });
+      },
+    });
+    type('新案件的名稱', '');
+    type('新案件的名稱', '詢');
+    expect(saveButton()).toHaveTextContent('儲存設定');
+    type('新案件的名稱', typed);
+    expect(field('新案件的名稱')).toHaveValue(typed);
+    expect(saveButton()).toHaveTextContent('已儲存');
+    expect(saveButton()).toBeDisabled();
+    expect(saveButton()).toHaveAccessibleDescription('沒有需要儲存的變更');
+    expect(hasUnsavedEdits()).toBe(false);
+  });
+
+  test('the save bar says whether there is anything to save', async () => {
+    await openPage();
+    expect(saveButton()).toHaveAccessibleDescription('沒有需要儲存的變更');
+    type('公司名稱', '沃莎窗簾');
+    expect(saveButton()).toHaveAccessibleDescription('有尚未儲存的變更');
+    expect(saveButton().closest('.settings-page__save')).not.toBeNull();
+  });
+
   test('the text size applies at once and writes nothing to the folder', async () => {
     const { storage } = await openPage();
     fireEvent.click(screen.getByRole('button', { name: '特大' }));

@@ -1,4 +1,4 @@
-import { type ChangeEvent, type ReactNode, useEffect, useRef, useState } from 'react';
+import { type ChangeEvent, type ReactNode, useEffect, useId, useRef, useState } from 'react';
 import {
   type LegacyImportResult,
   type LegacyPlan,
@@ -37,11 +37,13 @@ import {
   listText,
   openSettingsDraft,
   patchSettings,
+  readValidDays,
   refreshSettingsDraft,
   type SettingsDraft,
   settingsFieldLabel,
   signingKeyBytes,
-  validDaysOf,
+  stageLabelText,
+  wholeDaysRefusal,
   withHiddenStage,
   withoutSigning,
   withQuoteDefaults,
@@ -93,9 +95,20 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
   const [staffTyped, setStaffTyped] = useState<string | null>(null);
   const [factoryTyped, setFactoryTyped] = useState<string | null>(null);
   const [daysTyped, setDaysTyped] = useState<string | null>(null);
+  // The browser keeps a number it cannot read ("2..7") out of the field's value.
+  const [daysUnreadable, setDaysUnreadable] = useState(false);
+  const [stagesTyped, setStagesTyped] = useState<Partial<Record<CaseStatus, string>>>({});
   const [clashNote, setClashNote] = useState<string | null>(null);
+  const saveStateId = useId();
 
-  const unsaved = state !== null && hasUnsaved(state);
+  // A number refused as typed: said beside its field and beside the save button, which waits.
+  const daysReading = daysTyped === null ? null : readValidDays(daysTyped);
+  const daysRefusal = daysUnreadable
+    ? wholeDaysRefusal
+    : daysReading && !daysReading.ok
+      ? daysReading.reason
+      : null;
+  const unsaved = state !== null && (hasUnsaved(state) || daysRefusal !== null);
   useUnsavedEdits(unsaved);
   const latest = useRef(unsaved);
   latest.current = unsaved;
@@ -115,7 +128,7 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
     setState((before) => before && patchSettings(before, change));
 
   const save = async () => {
-    if (state.sending || !changed) return;
+    if (state.sending || !changed || daysRefusal !== null) return;
     const sent = { ...state, sending: state.draft };
     setState(sent);
     try {
@@ -339,16 +352,22 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
               <option value="0">不另計稅</option>
             </Select>
           </Field>
-          <Field label="報價有效天數">
+          <Field label="報價有效天數" hint="整數天數，至少 1 天" error={daysRefusal}>
             <TextInput
               type="number"
               min={1}
+              step={1}
               inputMode="numeric"
               value={daysText(quote.validDays, daysTyped)}
               onChange={(event) => {
                 const text = event.target.value;
+                const unreadable = event.target.validity?.badInput === true;
                 setDaysTyped(text);
-                edit((before) => withQuoteDefaults(before, { validDays: validDaysOf(text) }));
+                setDaysUnreadable(unreadable);
+                const reading = readValidDays(text);
+                if (reading.ok && !unreadable) {
+                  edit((before) => withQuoteDefaults(before, { validDays: reading.days }));
+                }
               }}
             />
           </Field>
@@ -404,25 +423,43 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
             <StageRow
               key={status}
               status={status}
-              label={draft.statusLabels[status] ?? ''}
+              label={stageLabelText(
+                status,
+                draft.statusLabels[status],
+                stagesTyped[status] ?? null,
+              )}
               hidden={draft.hiddenStatuses.includes(status)}
-              onLabel={(text) => edit((before) => withStageLabel(before, status, text))}
+              onLabel={(text) => {
+                setStagesTyped((before) => ({ ...before, [status]: text }));
+                edit((before) => withStageLabel(before, status, text));
+              }}
+              // Once left, a name of spaces shows as what it is: the default name.
+              onDone={() => setStagesTyped(({ [status]: _left, ...others }) => others)}
               onHidden={(hidden) => edit((before) => withHiddenStage(before, status, hidden))}
             />
           ))}
         </div>
       </Section>
 
-      <div className="ui-toolbar settings-page__save">
-        <div className="ui-toolbar__end">
-          <Button
-            variant="primary"
-            disabled={!changed || state.sending !== null}
-            onClick={() => void save()}
-          >
-            {changed ? '儲存設定' : '已儲存'}
-          </Button>
-        </div>
+      {/* Stays at the bottom of the view while the sections above it scroll by. */}
+      <div className="settings-page__save">
+        {daysRefusal !== null ? (
+          <p id={saveStateId} className="ui-refusal">
+            {daysRefusal}
+          </p>
+        ) : (
+          <p id={saveStateId} className="settings-page__save-state">
+            {changed ? '有尚未儲存的變更' : '沒有需要儲存的變更'}
+          </p>
+        )}
+        <Button
+          variant="primary"
+          disabled={!changed || daysRefusal !== null || state.sending !== null}
+          aria-describedby={saveStateId}
+          onClick={() => void save()}
+        >
+          {changed || daysRefusal !== null ? '儲存設定' : '已儲存'}
+        </Button>
       </div>
 
       <Section title="軟體更新">
@@ -644,12 +681,14 @@ function StageRow({
   label,
   hidden,
   onLabel,
+  onDone,
   onHidden,
 }: {
   status: CaseStatus;
   label: string;
   hidden: boolean;
   onLabel: (text: string) => void;
+  onDone: () => void;
   onHidden: (hidden: boolean) => void;
 }) {
   const name = caseStatusLabels[status];
@@ -660,6 +699,7 @@ function StageRow({
         placeholder={name}
         value={label}
         onChange={(event) => onLabel(event.target.value)}
+        onBlur={onDone}
       />
       <label className="ui-check">
         <input

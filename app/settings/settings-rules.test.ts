@@ -13,8 +13,9 @@ import {
   listText,
   openSettingsDraft,
   patchSettings,
+  readValidDays,
   refreshSettingsDraft,
-  validDaysOf,
+  stageLabelText,
   withHiddenStage,
   withoutSigning,
   withQuoteDefaults,
@@ -51,11 +52,21 @@ describe('typing rules', () => {
     ['-5', 1],
     ['', 1],
     ['  ', 1],
-    ['abc', 1],
-    ['7.9', 7],
+    ['３０', 30],
   ])('valid days typed as %j store %i', (typed, days) => {
-    expect(validDaysOf(typed)).toBe(days);
+    expect(readValidDays(typed)).toEqual({ ok: true, days });
   });
+
+  // Whole days only, and said so. (Before, "7.9" was stored as 7 and "abc" as 1.)
+  test.each(['2.7', '7.9', '7.0', '1e3', '0x10', 'Infinity', 'abc', '9'.repeat(20)])(
+    'valid days typed as %j are refused',
+    (typed) => {
+      expect(readValidDays(typed)).toEqual({
+        ok: false,
+        reason: '報價有效天數只能是整數，例如 30',
+      });
+    },
+  );
 
   test('a quote default change stores the whole record over the built-in one', () => {
     expect(withQuoteDefaults(loaded, { phone: '02-1234-5678' }).quoteDefaults).toEqual({
@@ -84,6 +95,38 @@ describe('typing rules', () => {
     expect(isChanged({ stored: loaded, draft: emptied })).toBe(false);
   });
 
+  test.each(['   ', '\u3000', ' 已完成丈量 ', '已完成丈量'])(
+    'a stage label of %j, blank or the default name, is no label',
+    (typed) => {
+      const named = withStageLabel(loaded, 'measured', '丈量好了');
+      expect(withStageLabel(named, 'measured', typed).statusLabels).toEqual({});
+    },
+  );
+
+  test('a stage name erased and typed again leaves the page clean, whatever the key order', () => {
+    const stored = { ...loaded, statusLabels: { new: '詢問', measured: '丈量好了' } };
+    const erased = withStageLabel(stored, 'new', '');
+    const again = withStageLabel(erased, 'new', '詢問');
+    expect(Object.keys(again.statusLabels)).toEqual(['measured', 'new']);
+    expect(isChanged({ stored, draft: again })).toBe(false);
+    // A stored name that says nothing is the same as none.
+    const blank = { ...loaded, statusLabels: { new: '  ', measured: '已完成丈量' } };
+    expect(isChanged({ stored: blank, draft: loaded })).toBe(false);
+    expect(isChanged({ stored: blank, draft: withStageLabel(loaded, 'new', '詢問') })).toBe(true);
+  });
+
+  test.each<[string | undefined, string | null, string]>([
+    [undefined, null, ''],
+    ['詢問', null, '詢問'],
+    ['  ', null, ''],
+    [undefined, '  ', '  '],
+    [undefined, '新案件', '新案件'],
+    ['詢問', '詢問', '詢問'],
+    ['詢問', '別的', '詢問'],
+  ])('the name field of a stage stored as %j and typed as %j shows %j', (stored, typed, shown) => {
+    expect(stageLabelText('new', stored, typed)).toBe(shown);
+  });
+
   test('a hidden stage is appended when ticked and removed when unticked', () => {
     const one = withHiddenStage(loaded, 'cancelled', true);
     const two = withHiddenStage(one, 'new', true);
@@ -106,6 +149,8 @@ describe('typing rules', () => {
     expect(daysText(30, '')).toBe('30');
     expect(daysText(1, '')).toBe('');
     expect(daysText(14, null)).toBe('14');
+    // A refused entry stays as typed while the copy keeps the last whole number.
+    expect(daysText(2, '2.7')).toBe('2.7');
   });
 });
 

@@ -1,7 +1,12 @@
 // What the settings page makes of the user's typing, and its working copy over the stored
 // settings. Pure: the page supplies the random bytes and the clock-free records.
-import { applyKept, hasEdits, mergeKeptEdits } from '../../core/kept-edits';
-import type { CaseStatus, QuoteDefaults, Settings } from '../../core/records';
+import { applyKept, hasEdits, mergeKeptEdits, sameValue } from '../../core/kept-edits';
+import {
+  type CaseStatus,
+  caseStatusLabels,
+  type QuoteDefaults,
+  type Settings,
+} from '../../core/records';
 import { quoteDefaultsOf } from '../../quotes/quote';
 import { listFromText, prefixCharacters } from '../setup/wizard-rules';
 
@@ -13,15 +18,45 @@ export function withQuoteDefaults(settings: Settings, change: Partial<QuoteDefau
   return { ...settings, quoteDefaults: { ...quoteDefaultsOf(settings), ...change } };
 }
 
-// A quote valid for no days at all cannot be signed.
-export function validDaysOf(text: string): number {
-  const typed = text.trim() === '' ? Number.NaN : Math.trunc(Number(text));
-  return Number.isFinite(typed) ? Math.max(1, typed) : 1;
+export const wholeDaysRefusal = '報價有效天數只能是整數，例如 30';
+
+export type DaysReading = { ok: true; days: number } | { ok: false; reason: string };
+
+// Whole days only: "2.7" is refused, never stored as 2. A quote valid for no days at all cannot
+// be signed, so anything below 1 (or nothing) stores 1.
+export function readValidDays(text: string): DaysReading {
+  const typed = text.normalize('NFKC').trim();
+  if (typed === '') return { ok: true, days: 1 };
+  const days = Number(typed);
+  if (!/^-?[0-9]+$/.test(typed) || !Number.isSafeInteger(days)) {
+    return { ok: false, reason: wholeDaysRefusal };
+  }
+  return { ok: true, days: Math.max(1, days) };
+}
+
+// The entry a stage's name field stores: none for a blank name or the default name itself, so
+// that the stage never shows blank and a default typed back leaves nothing behind.
+export function stageLabelEntry(status: CaseStatus, text: string): string | null {
+  const trimmed = text.trim();
+  return trimmed === '' || trimmed === caseStatusLabels[status] ? null : text;
 }
 
 export function withStageLabel(settings: Settings, status: CaseStatus, text: string): Settings {
   const { [status]: _dropped, ...others } = settings.statusLabels;
-  return { ...settings, statusLabels: text === '' ? others : { ...others, [status]: text } };
+  const entry = stageLabelEntry(status, text);
+  return { ...settings, statusLabels: entry === null ? others : { ...others, [status]: entry } };
+}
+
+// What a stage's name field shows: the typing while it still says what is stored (spaces, or
+// the default name, say "no entry"), else the stored name; a blank stored one shows as empty,
+// so the default reads through as the placeholder.
+export function stageLabelText(
+  status: CaseStatus,
+  stored: string | undefined,
+  typed: string | null,
+): string {
+  if (typed !== null && (stageLabelEntry(status, typed) ?? undefined) === stored) return typed;
+  return stored !== undefined && stored.trim() !== '' ? stored : '';
 }
 
 export function withHiddenStage(settings: Settings, status: CaseStatus, hidden: boolean): Settings {
@@ -69,8 +104,12 @@ export function listText(list: readonly string[], typed: string | null): string 
   return list.join('\n');
 }
 
+// A refused entry stays as typed, with its reason beside it; the working copy keeps the last
+// whole number.
 export function daysText(days: number, typed: string | null): string {
-  return typed !== null && validDaysOf(typed) === days ? typed : String(days);
+  if (typed === null) return String(days);
+  const reading = readValidDays(typed);
+  return !reading.ok || reading.days === days ? typed : String(days);
 }
 
 const sameList = (a: readonly string[], b: readonly string[]) =>
@@ -93,8 +132,22 @@ export function openSettingsDraft(stored: Settings): SettingsDraft {
   return { stored, draft: stored, kept: null, sending: null, layingOver: false };
 }
 
+// Stage names that say nothing (blank, or the default name) are no names.
+function meaningfulLabels(labels: Settings['statusLabels']): Settings['statusLabels'] {
+  const kept: Settings['statusLabels'] = {};
+  for (const [status, label] of Object.entries(labels ?? {}) as [CaseStatus, string][]) {
+    if (typeof label !== 'string' || stageLabelEntry(status, label) !== null) kept[status] = label;
+  }
+  return kept;
+}
+
+// By value, not by the order of keys: a stage name erased and typed again comes back last.
 export function isChanged(state: Pick<SettingsDraft, 'stored' | 'draft'>): boolean {
-  return JSON.stringify(state.draft) !== JSON.stringify(state.stored);
+  const { draft, stored } = state;
+  return !sameValue(
+    { ...draft, statusLabels: meaningfulLabels(draft.statusLabels) },
+    { ...stored, statusLabels: meaningfulLabels(stored.statusLabels) },
+  );
 }
 
 export function hasUnsaved(state: SettingsDraft): boolean {

@@ -9,6 +9,7 @@ import { useStore } from '../../state/AppProvider';
 import { HelpPage } from '../help/HelpPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { Notices } from './Notices';
+import { offeredView } from './navigation';
 import { ScreenFault } from './ScreenFault';
 import { SideBar } from './SideBar';
 import { initialView, type View } from './views';
@@ -60,7 +61,10 @@ function CurrentView({
 
 // The update banner takes the top row when an update is offered.
 export function MainLayout({ banner }: { banner?: ReactNode }) {
-  const [view, setView] = useState<View>(() => initialView(window.location.search));
+  const { settings } = useStore();
+  const [view, setView] = useState<View>(() =>
+    offeredView(initialView(window.location.search), settings),
+  );
   // A screen holding unsaved edits may stop the side bar from switching away.
   const guard = useRef<LeaveGuard>(null);
   const onGuard = useCallback((next: LeaveGuard) => {

@@ -30,3 +30,11 @@ export function navigationButtons(
 export function isCurrent(button: NavigationButton, view: View): boolean {
   return button.view === view.name || (button.view === 'cases' && view.name === 'case');
 }
+
+// A view named in the address that the folder's trade does not offer (quick measurement in a
+// generic folder) opens the case list instead, as the side bar could not lead to it either.
+export function offeredView(view: View, settings: Settings | null): View {
+  if (view.name === 'case') return view;
+  const offered = navigationButtons(settings, 0).some((button) => button.view === view.name);
+  return offered ? view : { name: 'cases' };
+}

@@ -15,10 +15,18 @@ import {
   windowTypeLabels,
   windowTypes,
 } from '../../core/records';
+import { type SizeUnit, unitWords } from '../../core/sizes';
 import type { IndustryTemplate } from '../../core/templates';
 import { Button, Dialog, DialogCancelButton, Field, Select, TextArea, TextInput } from '../../ui';
 import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
-import { type NumberField, numberTexts, withNumbers } from './item-rules';
+import {
+  firstNumberRefusal,
+  type NumberField,
+  numberRefusals,
+  numberTexts,
+  numberTextsIn,
+  withNumbers,
+} from './item-rules';
 import './items.css';
 
 export type ItemFormProps = {
@@ -35,21 +43,40 @@ const flags: ReadonlyArray<[CurtainFlag, string]> = [
   ['needsMotorControl', '需要馬達'],
 ];
 
-// Edits a copy; nothing reaches the case until "確定", and "確定" takes whatever is there.
+// Edits a copy; nothing reaches the case until "確定", and "確定" stays off while a number typed
+// makes no sense, with the reason beside the field and beside the button.
 export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
   const [values, setValues] = useState(item);
   const [numbers, setNumbers] = useState(() => numberTexts(item));
+  const [unit, setUnit] = useState<SizeUnit>('cm');
+  // The browser keeps a quantity it cannot read as a number out of the field's value.
+  const [quantityUnreadable, setQuantityUnreadable] = useState(false);
   // What the form opened with, so that closing asks only when something would be lost.
+  // A change of unit alone loses nothing, so the texts are compared in the unit it opened with.
   const [opened] = useState(() => ({ values, numbers }));
-  const changed = !sameValue(values, opened.values) || !sameValue(numbers, opened.numbers);
+  const changed =
+    !sameValue(values, opened.values) ||
+    !sameValue(numberTextsIn(numbers, unit, 'cm'), opened.numbers) ||
+    quantityUnreadable;
   const roomListId = useId();
+  const refusalId = useId();
   const curtain = template.curtainFields;
   const set = (fields: Partial<CaseWindow>) => setValues((current) => ({ ...current, ...fields }));
+  const refusals = numberRefusals(numbers, unit, curtain && values.hasCurtainBox);
+  if (quantityUnreadable) refusals.quantity = '數量請輸入 1 以上的整數';
+  const refusal = firstNumberRefusal(refusals);
+  const confirm = () => {
+    if (refusal === null) onSave(withNumbers(values, numbers, unit));
+  };
 
-  const numberInput = (label: string, field: NumberField) => (
-    <Field label={label}>
+  const changeUnit = (next: SizeUnit) => {
+    setNumbers((current) => numberTextsIn(current, unit, next));
+    setUnit(next);
+  };
+
+  const sizeInput = (label: string, field: NumberField) => (
+    <Field label={`${label} (${unit})`} error={refusals[field]}>
       <TextInput
-        type="number"
         inputMode="decimal"
         value={numbers[field]}
         onChange={(event) => {
@@ -66,12 +93,23 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
       title={`${item.code} ${template.itemLabel}資料`}
       onClose={onClose}
       changed={changed}
-      // The save key takes the item as "確定" would, so the case is never stored without it.
-      edits={{ apply: () => onSave(withNumbers(values, numbers)) }}
+      // The save key takes the item as "確定" would, so the case is never stored without it; while
+      // a number is refused it is refused too, with the reason.
+      edits={refusal === null ? { apply: confirm } : { hint: `請先修正：${refusal}` }}
       footer={
         <>
+          {refusal !== null && (
+            <p id={refusalId} className="ui-refusal">
+              {refusal}
+            </p>
+          )}
           <DialogCancelButton />
-          <Button variant="primary" onClick={() => onSave(withNumbers(values, numbers))}>
+          <Button
+            variant="primary"
+            disabled={refusal !== null}
+            aria-describedby={refusal !== null ? refusalId : undefined}
+            onClick={confirm}
+          >
             確定
           </Button>
         </>
@@ -121,9 +159,28 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
             </Field>
           </>
         )}
-        {numberInput('寬 (cm)', 'widthCm')}
-        {numberInput('高 (cm)', 'heightCm')}
-        {numberInput('數量', 'quantity')}
+        <Field label="輸入單位">
+          <Select value={unit} onChange={(event) => changeUnit(event.target.value as SizeUnit)}>
+            <option value="cm">{unitWords.cm}</option>
+            <option value="mm">{unitWords.mm}</option>
+          </Select>
+        </Field>
+        {sizeInput('寬', 'widthCm')}
+        {sizeInput('高', 'heightCm')}
+        <Field label="數量" error={refusals.quantity}>
+          <TextInput
+            type="number"
+            min={1}
+            step={1}
+            inputMode="numeric"
+            value={numbers.quantity}
+            onChange={(event) => {
+              const text = event.target.value;
+              setQuantityUnreadable(event.target.validity?.badInput === true);
+              setNumbers((current) => ({ ...current, quantity: text }));
+            }}
+          />
+        </Field>
         {curtain && (
           <>
             <Field label="安裝方式">
@@ -151,8 +208,8 @@ export function ItemForm({ item, template, onClose, onSave }: ItemFormProps) {
             {/* Unticking only hides the box sizes; they stay on the item in case it is ticked again. */}
             {values.hasCurtainBox && (
               <>
-                {numberInput('窗簾盒寬 (cm)', 'boxWidthCm')}
-                {numberInput('窗簾盒深 (cm)', 'boxDepthCm')}
+                {sizeInput('窗簾盒寬', 'boxWidthCm')}
+                {sizeInput('窗簾盒深', 'boxDepthCm')}
               </>
             )}
           </>

@@ -136,7 +136,7 @@ describe('ItemsTab with the curtain template', () => {
     const first = await addItem('窗戶', 'W01 窗戶資料');
     expect(field(first, '空間')).toHaveValue('客廳');
     expect(field(first, '窗戶名稱')).toHaveValue('一般窗');
-    expect(field(first, '寬 (cm)')).toHaveValue(null);
+    expect(field(first, '寬 (cm)')).toHaveValue('');
     type(field(first, '寬 (cm)'), '180');
     type(field(first, '高 (cm)'), '210');
     type(field(first, '窗簾類型'), 'fabric');
@@ -189,7 +189,7 @@ describe('ItemsTab with the curtain template', () => {
     expect(screen.getByText('尚未登錄窗戶。丈量後在這裡逐一登錄。')).toBeInTheDocument();
     expect(working.current.windows).toEqual([]);
     expect(working.current.windowOrderItems).toEqual([]);
-    expect(field(await addItem('窗戶', 'W01 窗戶資料'), '寬 (cm)')).toHaveValue(null);
+    expect(field(await addItem('窗戶', 'W01 窗戶資料'), '寬 (cm)')).toHaveValue('');
   });
 
   test('editing replaces the window in place and keeps its worked-on lines', async () => {
@@ -206,7 +206,7 @@ describe('ItemsTab with the curtain template', () => {
     const working = showTab(curtainTemplate, [w01, window('W02')], { windowOrderItems: lines });
 
     const box = await editItem('W01');
-    expect(field(box, '寬 (cm)')).toHaveValue(120);
+    expect(field(box, '寬 (cm)')).toHaveValue('120');
     expect(field(box, '窗簾類型')).toHaveValue('fabric');
     type(field(box, '窗戶名稱'), '落地大窗');
     type(field(box, '窗型'), 'floor');
@@ -243,7 +243,6 @@ describe('ItemsTab with the curtain template', () => {
 
   test.each<[string, number]>([
     ['', 1],
-    ['0', 1],
     ['3', 3],
   ])('quantity typed as %j is stored as %d', async (typed, stored) => {
     const working = showTab(curtainTemplate, [window('W01', { quantity: 2 })]);
@@ -253,6 +252,88 @@ describe('ItemsTab with the curtain template', () => {
     await press(box, '確定');
     expect(cellOf('W01', '數量')).toHaveTextContent(String(stored));
     expect(working.current.windows[0]?.quantity).toBe(stored);
+  });
+
+  test.each<[string, string, string]>([
+    ['寬 (cm)', '-5', '寬請輸入有效的正數，或留空'],
+    ['寬 (cm)', '0', '寬請輸入有效的正數，或留空'],
+    ['高 (cm)', '1e3', '高請輸入有效的正數，或留空'],
+    ['高 (cm)', '0x10', '高請輸入有效的正數，或留空'],
+    ['寬 (cm)', 'Infinity', '寬請輸入有效的正數，或留空'],
+    ['寬 (cm)', '2500', '尺寸不可超過 2000 公分，請確認輸入單位'],
+    ['數量', '0', '數量請輸入 1 以上的整數'],
+    ['數量', '1.5', '數量請輸入 1 以上的整數'],
+    ['數量', '-2', '數量請輸入 1 以上的整數'],
+  ])(
+    '%s typed as %j is refused beside the field and beside "確定"',
+    async (label, typed, reason) => {
+      const working = showTab(curtainTemplate, [window('W01', { widthCm: 120, heightCm: 90 })]);
+      const before = working.current;
+      const box = await editItem('W01');
+      const input = field(box, label);
+      expect(input).not.toHaveAttribute('aria-invalid');
+      type(input, typed);
+      expect(input).toHaveAttribute('aria-invalid', 'true');
+      expect(input).toHaveAccessibleDescription(reason);
+      const confirm = within(box).getByRole('button', { name: '確定' });
+      expect(confirm).toBeDisabled();
+      const beside = label === '寬 (cm)' && reason.startsWith('尺寸') ? `寬：${reason}` : reason;
+      expect(confirm).toHaveAccessibleDescription(beside);
+      expect(within(box).getByText(beside, { selector: '.ui-refusal' })).toBeVisible();
+      fireEvent.click(confirm);
+      expect(working.current).toBe(before);
+
+      type(input, label === '數量' ? '2' : '150');
+      expect(input).not.toHaveAttribute('aria-invalid');
+      expect(confirm).toBeEnabled();
+      expect(confirm).not.toHaveAttribute('aria-describedby');
+      await press(box, '確定');
+      expect(working.current.windows[0]).toMatchObject(
+        label === '數量'
+          ? { quantity: 2 }
+          : { [label === '寬 (cm)' ? 'widthCm' : 'heightCm']: 150 },
+      );
+    },
+  );
+
+  test('the quantity takes whole numbers from 1 up', async () => {
+    showTab(curtainTemplate, [window('W01')]);
+    const quantity = field(await editItem('W01'), '數量');
+    expect(quantity).toHaveAttribute('min', '1');
+    expect(quantity).toHaveAttribute('step', '1');
+  });
+
+  test('sizes are read as quick measurement reads them, in the unit chosen in the form', async () => {
+    const working = showTab(curtainTemplate, [window('W01', { widthCm: 120, heightCm: 90 })]);
+    const box = await editItem('W01');
+    expect(field(box, '輸入單位')).toHaveValue('cm');
+    type(field(box, '寬 (cm)'), '１８０．５');
+    type(field(box, '輸入單位'), 'mm');
+    // What was typed follows the unit, so it still says the same size.
+    expect(field(box, '寬 (mm)')).toHaveValue('1805');
+    expect(field(box, '高 (mm)')).toHaveValue('900');
+    type(field(box, '高 (mm)'), '2400');
+    fireEvent.click(field(box, '有窗簾盒'));
+    type(field(box, '窗簾盒寬 (mm)'), '15cm');
+    await press(box, '確定');
+    expect(working.current.windows[0]).toMatchObject({
+      widthCm: 180.5,
+      heightCm: 240,
+      boxWidthCm: 15,
+    });
+    // The form opens in centimetres again.
+    expect(field(await editItem('W01'), '寬 (cm)')).toHaveValue('180.5');
+  });
+
+  test('a hidden box size that makes no sense does not hold the form back', async () => {
+    const working = showTab(curtainTemplate, [window('W01', { boxWidthCm: 15 })]);
+    const box = await editItem('W01');
+    fireEvent.click(field(box, '有窗簾盒'));
+    type(field(box, '窗簾盒寬 (cm)'), 'abc');
+    expect(within(box).getByRole('button', { name: '確定' })).toBeDisabled();
+    fireEvent.click(field(box, '有窗簾盒'));
+    await press(box, '確定');
+    expect(working.current.windows[0]).toMatchObject({ hasCurtainBox: false, boxWidthCm: 15 });
   });
 
   test('the box sizes show only while "有窗簾盒" is ticked, and unticking keeps them', async () => {

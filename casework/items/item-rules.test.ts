@@ -5,15 +5,17 @@ import type { CasePhoto, CaseWindow, WindowOrderItem } from '../../core/records'
 import { curtainTemplate, genericTemplate } from '../../core/templates';
 import {
   applyItem,
+  firstNumberRefusal,
   type ItemsPatch,
   itemCardDetail,
   itemSize,
+  type NumberTexts,
   newItemFor,
   nextItemCode,
+  numberRefusals,
   numberTexts,
-  quantityFromText,
+  numberTextsIn,
   removeItem,
-  sizeFromText,
   sizeInputText,
   withNumbers,
 } from './item-rules';
@@ -99,25 +101,91 @@ describe('newItemFor', () => {
 });
 
 describe('number fields of the item form', () => {
-  test.each<[string, number]>([
-    ['', 0],
-    ['  ', 0],
-    ['0', 0],
-    ['120', 120],
-    ['85.5', 85.5],
-  ])('size %j is stored as %d', (text, stored) => {
-    expect(sizeFromText(text)).toBe(stored);
+  const texts = (fields: Partial<NumberTexts> = {}): NumberTexts => ({
+    widthCm: '',
+    heightCm: '',
+    quantity: '1',
+    boxWidthCm: '',
+    boxDepthCm: '',
+    ...fields,
+  });
+  const blank = window('W01', { widthCm: 1, heightCm: 1, quantity: 9 });
+
+  // Read as quick measurement reads them (core/sizes), but a size may stay empty here.
+  test.each<[string, 'cm' | 'mm', number]>([
+    ['', 'cm', 0],
+    ['  ', 'cm', 0],
+    ['120', 'cm', 120],
+    ['85.5', 'cm', 85.5],
+    ['１２０', 'cm', 120],
+    ['８５．５', 'cm', 85.5],
+    ['1200', 'mm', 120],
+    ['1200mm', 'cm', 120],
+    ['120公分', 'mm', 120],
+  ])('size %j in %s is stored as %d', (text, unit, stored) => {
+    expect(numberRefusals(texts({ widthCm: text }), unit, true)).toEqual({});
+    expect(withNumbers(blank, texts({ widthCm: text }), unit).widthCm).toBe(stored);
+  });
+
+  test.each<[string, string]>([
+    ['0', '寬請輸入有效的正數，或留空'],
+    ['-5', '寬請輸入有效的正數，或留空'],
+    ['1e3', '寬請輸入有效的正數，或留空'],
+    ['0x10', '寬請輸入有效的正數，或留空'],
+    ['Infinity', '寬請輸入有效的正數，或留空'],
+    ['2000.5', '尺寸不可超過 2000 公分，請確認輸入單位'],
+  ])('size %j is refused: %s', (text, reason) => {
+    expect(numberRefusals(texts({ widthCm: text }), 'cm', true)).toEqual({ widthCm: reason });
   });
 
   test.each<[string, number]>([
     ['', 1],
-    ['0', 1],
-    ['-2', 1],
     ['3', 3],
-    ['1.5', 1.5],
-    ['0.5', 1],
+    ['２', 2],
   ])('quantity %j is stored as %d', (text, stored) => {
-    expect(quantityFromText(text)).toBe(stored);
+    expect(numberRefusals(texts({ quantity: text }), 'cm', true)).toEqual({});
+    expect(withNumbers(blank, texts({ quantity: text })).quantity).toBe(stored);
+  });
+
+  test.each(['0', '-2', '1.5', '0.5', '1e1'])('quantity %j is refused', (text) => {
+    expect(numberRefusals(texts({ quantity: text }), 'cm', true)).toEqual({
+      quantity: '數量請輸入 1 以上的整數',
+    });
+  });
+
+  test('hidden box sizes are not refused, and a refused one keeps what the item had', () => {
+    const boxed = window('W01', { boxWidthCm: 15, boxDepthCm: 12 });
+    const typed = texts({ boxWidthCm: 'abc', boxDepthCm: '20' });
+    expect(numberRefusals(typed, 'cm', false)).toEqual({});
+    expect(numberRefusals(typed, 'cm', true)).toEqual({
+      boxWidthCm: '窗簾盒寬請輸入有效的正數，或留空',
+    });
+    expect(withNumbers(boxed, typed)).toMatchObject({ boxWidthCm: 15, boxDepthCm: 20 });
+  });
+
+  test('beside "確定", the first refused field in the form\'s order, named once', () => {
+    const refusals = numberRefusals(
+      texts({ heightCm: '-1', quantity: '0', boxWidthCm: 'x' }),
+      'cm',
+      true,
+    );
+    expect(firstNumberRefusal(refusals)).toBe('高請輸入有效的正數，或留空');
+    expect(firstNumberRefusal({ quantity: '數量請輸入 1 以上的整數' })).toBe(
+      '數量請輸入 1 以上的整數',
+    );
+    expect(firstNumberRefusal({ widthCm: '尺寸不可超過 2000 公分，請確認輸入單位' })).toBe(
+      '寬：尺寸不可超過 2000 公分，請確認輸入單位',
+    );
+    expect(firstNumberRefusal({})).toBeNull();
+  });
+
+  test('a change of unit converts the typed sizes, not the quantity or what is no number', () => {
+    const typed = texts({ widthCm: '180.5', heightCm: '約240', quantity: '2', boxWidthCm: '15' });
+    const inMm = numberTextsIn(typed, 'cm', 'mm');
+    expect(inMm).toEqual({ ...typed, widthCm: '1805', boxWidthCm: '150' });
+    expect(numberTextsIn(inMm, 'mm', 'cm')).toEqual(typed);
+    const item = window('W01', { widthCm: 180.5, boxWidthCm: 15 });
+    expect(numberTexts(item, 'mm')).toMatchObject({ widthCm: '1805', boxWidthCm: '150' });
   });
 
   test('a stored size of 0 shows as an empty field', () => {

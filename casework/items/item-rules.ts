@@ -11,6 +11,14 @@ import {
   windowTypeLabels,
 } from '../../core/records';
 import { type Placed, placesOf, reinsert } from '../../core/reinsert';
+import {
+  convertSizeText,
+  formatSize,
+  labelledReason,
+  readOptionalSize,
+  readQuantity,
+  type SizeUnit,
+} from '../../core/sizes';
 import type { IndustryTemplate } from '../../core/templates';
 
 export type ItemsPatch = Pick<CaseRecord, 'windows' | 'windowOrderItems'>;
@@ -88,48 +96,87 @@ export function removedItemText(item: CaseWindow, removed: RemovedItem): string 
   return `已刪除 ${item.code}${lines > 0 ? `，同時刪除 ${lines} 筆下單項目` : ''}`;
 }
 
-// The form edits its numbers as text, so that a cleared field stays empty while the user types.
+// The form edits its numbers as text, so that a cleared field stays empty while the user types,
+// and reads them as quick measurement does (core/sizes), in the unit chosen in the form.
 export type NumberField = 'widthCm' | 'heightCm' | 'quantity' | 'boxWidthCm' | 'boxDepthCm';
 export type NumberTexts = Record<NumberField, string>;
+export type NumberRefusals = Partial<Record<NumberField, string>>;
+
+const sizeFields = ['widthCm', 'heightCm', 'boxWidthCm', 'boxDepthCm'] as const;
+const boxFields: ReadonlySet<NumberField> = new Set(['boxWidthCm', 'boxDepthCm']);
+
+export const numberFieldLabels: Record<NumberField, string> = {
+  widthCm: '寬',
+  heightCm: '高',
+  quantity: '數量',
+  boxWidthCm: '窗簾盒寬',
+  boxDepthCm: '窗簾盒深',
+};
 
 // A size never measured is stored as 0 and shown as an empty field.
-export function sizeInputText(value: number): string {
-  return value === 0 ? '' : String(value);
+export function sizeInputText(value: number, unit: SizeUnit = 'cm'): string {
+  return formatSize(value, unit);
 }
 
-function typedNumber(text: string): number | null {
-  if (text.trim() === '') return null;
-  const value = Number(text);
-  return Number.isFinite(value) ? value : null;
-}
-
-export function sizeFromText(text: string): number {
-  return typedNumber(text) ?? 0;
-}
-
-export function quantityFromText(text: string): number {
-  return Math.max(1, typedNumber(text) ?? 1);
-}
-
-export function numberTexts(item: CaseWindow): NumberTexts {
+export function numberTexts(item: CaseWindow, unit: SizeUnit = 'cm'): NumberTexts {
   return {
-    widthCm: sizeInputText(item.widthCm),
-    heightCm: sizeInputText(item.heightCm),
+    widthCm: sizeInputText(item.widthCm, unit),
+    heightCm: sizeInputText(item.heightCm, unit),
     quantity: String(item.quantity),
-    boxWidthCm: sizeInputText(item.boxWidthCm),
-    boxDepthCm: sizeInputText(item.boxDepthCm),
+    boxWidthCm: sizeInputText(item.boxWidthCm, unit),
+    boxDepthCm: sizeInputText(item.boxDepthCm, unit),
   };
 }
 
-export function withNumbers(item: CaseWindow, texts: NumberTexts): CaseWindow {
-  return {
-    ...item,
-    widthCm: sizeFromText(texts.widthCm),
-    heightCm: sizeFromText(texts.heightCm),
-    quantity: quantityFromText(texts.quantity),
-    boxWidthCm: sizeFromText(texts.boxWidthCm),
-    boxDepthCm: sizeFromText(texts.boxDepthCm),
-  };
+// A change of unit converts what has been typed; the quantity stays.
+export function numberTextsIn(texts: NumberTexts, from: SizeUnit, to: SizeUnit): NumberTexts {
+  const next = { ...texts };
+  for (const field of sizeFields) next[field] = convertSizeText(texts[field], from, to);
+  return next;
+}
+
+// Sizes may stay empty (not measured yet); the quantity is whole pieces, one when empty. The box
+// sizes count only while they are shown: hidden, they keep what the item had.
+export function numberRefusals(
+  texts: NumberTexts,
+  unit: SizeUnit,
+  boxShown: boolean,
+): NumberRefusals {
+  const refusals: NumberRefusals = {};
+  for (const field of sizeFields) {
+    if (boxFields.has(field) && !boxShown) continue;
+    const reading = readOptionalSize(texts[field], unit, numberFieldLabels[field]);
+    if (!reading.ok) refusals[field] = reading.reason;
+  }
+  const quantity = readQuantity(texts.quantity);
+  if (!quantity.ok) refusals.quantity = quantity.reason;
+  return refusals;
+}
+
+// "寬請輸入有效的正數，或留空", for the line beside "確定": the first field refused, in the
+// form's order.
+export function firstNumberRefusal(refusals: NumberRefusals): string | null {
+  const order: NumberField[] = ['widthCm', 'heightCm', 'quantity', 'boxWidthCm', 'boxDepthCm'];
+  const field = order.find((each) => refusals[each] !== undefined);
+  const reason = field && refusals[field];
+  return field && reason ? labelledReason(numberFieldLabels[field], reason) : null;
+}
+
+// The item with the typed numbers; a text that is refused (only ever a hidden box size, since the
+// form cannot be confirmed otherwise) leaves the item's own number.
+export function withNumbers(
+  item: CaseWindow,
+  texts: NumberTexts,
+  unit: SizeUnit = 'cm',
+): CaseWindow {
+  const next = { ...item };
+  for (const field of sizeFields) {
+    const reading = readOptionalSize(texts[field], unit, numberFieldLabels[field]);
+    if (reading.ok) next[field] = reading.cm;
+  }
+  const quantity = readQuantity(texts.quantity);
+  if (quantity.ok) next.quantity = quantity.quantity;
+  return next;
 }
 
 export function sizeLabel(value: number): string {

@@ -1,6 +1,6 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { newCaseWindow } from '../../core/builders';
+import { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
 import { newOrderItem } from '../../core/order-items';
 import type { CasePhoto, CaseRecord, CaseWindow, Customer } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
@@ -9,6 +9,7 @@ import type { WatchedStorage } from '../../state/testing';
 import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { renderInFolder } from '../testing';
 import { MeasureScreen } from './MeasureScreen';
+import { measureUnitKey } from './remembered-unit';
 
 const caseId = 'VSC-20260910-0001';
 const folder = `${caseId}_王小姐`;
@@ -84,6 +85,7 @@ const idle = () => waitFor(() => expect(screen.getByLabelText('丈量案件')).t
 
 afterEach(() => {
   vi.restoreAllMocks();
+  localStorage.clear();
 });
 
 describe('choosing a case', () => {
@@ -136,6 +138,164 @@ describe('choosing a case', () => {
       assignedTo: '小陳',
       customerId: stored.find((customer) => customer.phone === phone)?.id,
     });
+  });
+});
+
+describe('the case choice', () => {
+  // 王宅 and 林宅 are open, 李宅 closed and 張宅 cancelled; 陳宅 belongs to 陳先生, whose phone is
+  // 0933-111-222, and lies in 台中.
+  async function openFolderOfFive() {
+    return renderInFolder(<MeasureScreen />, {
+      cases: [
+        { title: '王宅' },
+        { title: '李宅', status: 'closed' },
+        { title: '張宅', status: 'cancelled', address: '台中市北區' },
+        { title: '林宅', status: 'installation-scheduled' },
+      ],
+      prepare: async (storage) => {
+        const repo = new CaseRepository(storage, () => '2026-09-01T02:00:00.000Z');
+        const chen = await repo.upsertCustomer(
+          newCustomer({ name: '陳先生', phone: '0933-111-222' }),
+        );
+        const record = newCaseRecord({
+          id: 'VSC-20260910-0005',
+          customerId: chen.id,
+          title: '陳宅',
+          address: '台中市西屯區',
+        });
+        await repo.saveCase(record, chen.name, null);
+      },
+    });
+  }
+  const offered = () =>
+    within(screen.getByLabelText('丈量案件'))
+      .getAllByRole('option')
+      .slice(2)
+      .map((option) => option.textContent?.replace(/（.*$/, ''));
+  const search = (text: string) => type('搜尋案件', text);
+
+  test('lists the open cases, and the closed and cancelled ones after them when asked', async () => {
+    await openFolderOfFive();
+    expect(offered().sort()).toEqual(['林宅', '王宅', '陳宅'].sort());
+    const finished = screen.getByRole('checkbox', { name: '顯示已結案' });
+    expect(finished).not.toBeChecked();
+    fireEvent.click(finished);
+    const shown = offered();
+    expect(shown).toHaveLength(5);
+    expect(shown.slice(0, 3).sort()).toEqual(['林宅', '王宅', '陳宅'].sort());
+    expect(shown.slice(3).sort()).toEqual(['張宅', '李宅'].sort());
+    const group = within(screen.getByLabelText('丈量案件')).getByRole('group', {
+      name: '已結案／已取消',
+    });
+    expect(within(group).getAllByRole('option')).toHaveLength(2);
+  });
+
+  test.each([
+    ['the case number', '0005', ['陳宅']],
+    ['the customer', '陳先生', ['陳宅']],
+    ['the phone without dashes', '0933111222', ['陳宅']],
+    ['the phone as stored', '0933-111', ['陳宅']],
+    ['the address', '台中', ['陳宅']],
+    ['the address, with finished cases hidden', '北區', []],
+  ])('is searched by %s (%j)', async (_by, text, titles) => {
+    await openFolderOfFive();
+    search(text);
+    expect(offered()).toEqual(titles);
+    expect(screen.getByRole('status')).toHaveTextContent(
+      titles.length > 0 ? `符合 ${titles.length} 件` : '沒有符合的案件',
+    );
+  });
+
+  test('a search leaves the case being measured in the selector', async () => {
+    await openFolderOfFive();
+    openCase();
+    search('陳先生');
+    expect(screen.getByLabelText('丈量案件')).toHaveValue(caseId);
+    expect(offered().sort()).toEqual(['王宅', '陳宅'].sort());
+    expect(screen.getByRole('group', { name: '新增第 1 扇' })).toBeInTheDocument();
+  });
+});
+
+describe('the unit', () => {
+  test('the unit last chosen on this computer is where the screen starts', async () => {
+    await openScreen();
+    openCase();
+    expect(screen.getByLabelText('丈量單位')).toHaveValue('cm');
+    type('丈量單位', 'mm');
+    expect(localStorage.getItem(measureUnitKey)).toBe('mm');
+    cleanup();
+
+    await openScreen();
+    openCase();
+    expect(screen.getByLabelText('丈量單位')).toHaveValue('mm');
+    expect(screen.getByLabelText('丈量寬度')).toHaveAttribute('placeholder', '例如1800');
+  });
+
+  test('without storage on this computer the screen starts in cm and the unit still changes', async () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('storage denied');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('storage denied');
+    });
+    const { storage } = await openScreen();
+    openCase();
+    expect(screen.getByLabelText('丈量單位')).toHaveValue('cm');
+    type('丈量單位', 'mm');
+    expect(screen.getByLabelText('丈量單位')).toHaveValue('mm');
+    type('丈量寬度', '1800');
+    type('丈量高度', '2400');
+    fireEvent.click(saveButton());
+    expect(await screen.findByText('已儲存 客廳・W01：180 × 240 公分，0 張照片')).toBeVisible();
+    expect((await storedCase(storage)).windows[0]?.widthCm).toBe(180);
+  });
+
+  test.each([
+    {
+      unit: 'cm',
+      width: '1800',
+      height: '240',
+      asked:
+        '以下尺寸看起來不像所選的單位：\n寬 1800 公分（超過 600 公分，像是以毫米量的）\n確定照這樣儲存嗎？',
+      stored: [1800, 240],
+    },
+    {
+      unit: 'mm',
+      width: '1800',
+      height: '5',
+      asked:
+        '以下尺寸看起來不像所選的單位：\n高 5 毫米（不到 10 毫米，像是以公分量的）\n確定照這樣儲存嗎？',
+      stored: [180, 0.5],
+    },
+  ])('$width × $height in $unit is asked about before it is saved', async (row) => {
+    const { storage } = await openScreen();
+    openCase();
+    type('丈量單位', row.unit);
+    type('丈量寬度', row.width);
+    type('丈量高度', row.height);
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false);
+    fireEvent.click(saveButton());
+    expect(confirm).toHaveBeenCalledWith(row.asked);
+    expect(storage.changes).toEqual([]);
+    expect(screen.getByLabelText('丈量寬度')).toHaveValue(row.width);
+
+    confirm.mockReturnValueOnce(true);
+    fireEvent.click(saveButton());
+    expect(await screen.findByText(/^已儲存 客廳・W01/)).toBeVisible();
+    const stored = (await storedCase(storage)).windows[0];
+    expect([stored?.widthCm, stored?.heightCm]).toEqual(row.stored);
+    expect(confirm).toHaveBeenCalledTimes(2);
+  });
+
+  test('a size that looks like its unit is saved without a question', async () => {
+    await openScreen();
+    openCase();
+    const confirm = vi.spyOn(window, 'confirm');
+    type('丈量寬度', '600');
+    type('丈量高度', '240');
+    fireEvent.click(saveButton());
+    expect(await screen.findByText(/^已儲存 客廳・W01/)).toBeVisible();
+    expect(confirm).not.toHaveBeenCalled();
   });
 });
 
@@ -230,23 +390,69 @@ describe('saving a window', () => {
     ]);
   });
 
+  // Refused as typed, beside the field and beside the save button, which stays off: nothing is
+  // written and nothing typed or picked is lost. (Before, the button stayed on and a notice
+  // told the reason after it was pressed.)
   test.each([
-    [{ 丈量房間: ' ' }, '請填寫房間名稱'],
-    [{ 丈量寬度: '-5' }, '請輸入有效的正數尺寸'],
-    [{ 丈量數量: '1.5' }, '數量請輸入 1 以上的整數'],
-  ])('with %j nothing is written and the notice says %s', async (typed, message) => {
-    const { storage } = await openScreen();
+    ['丈量房間', ' ', '請填寫房間名稱', '房間：請填寫房間名稱'],
+    ['丈量寬度', '-5', '請輸入有效的正數尺寸', '寬：請輸入有效的正數尺寸'],
+    ['丈量寬度', '1e3', '請輸入有效的正數尺寸', '寬：請輸入有效的正數尺寸'],
+    ['丈量高度', '0x10', '請輸入有效的正數尺寸', '高：請輸入有效的正數尺寸'],
+    ['丈量高度', 'Infinity', '請輸入有效的正數尺寸', '高：請輸入有效的正數尺寸'],
+    [
+      '丈量寬度',
+      '2500',
+      '尺寸不可超過 2000 公分，請確認輸入單位',
+      '寬：尺寸不可超過 2000 公分，請確認輸入單位',
+    ],
+    ['丈量數量', '1.5', '數量請輸入 1 以上的整數', '數量請輸入 1 以上的整數'],
+    ['丈量數量', '0', '數量請輸入 1 以上的整數', '數量請輸入 1 以上的整數'],
+  ])(
+    '%s typed as %j is refused with %s, and nothing is written',
+    async (label, typed, reason, beside) => {
+      const { storage } = await openScreen();
+      openCase();
+      type('丈量寬度', '180');
+      type('丈量高度', '240');
+      expect(screen.getByLabelText(label)).not.toHaveAttribute('aria-invalid');
+      type(label, typed);
+      pick('選取丈量照片', photoFile());
+      const field = screen.getByLabelText(label);
+      expect(field).toHaveAttribute('aria-invalid', 'true');
+      expect(field).toHaveAccessibleDescription(reason);
+      expect(saveButton()).toBeDisabled();
+      expect(saveButton()).toHaveAccessibleDescription(beside);
+      fireEvent.click(saveButton());
+      fireEvent.keyDown(screen.getByLabelText('丈量高度'), { key: 'Enter', ctrlKey: true });
+      expect(storage.changes).toEqual([]);
+      expect(pendingNames()).toEqual(['IMG_0012.jpg']);
+      expect(screen.getByLabelText('丈量高度')).toHaveValue(label === '丈量高度' ? typed : '240');
+    },
+  );
+
+  test('the box sizes are refused only while the box is ticked', async () => {
+    await openScreen();
     openCase();
     type('丈量寬度', '180');
     type('丈量高度', '240');
-    for (const [label, value] of Object.entries(typed)) type(label, value);
-    pick('選取丈量照片', photoFile());
+    tick('有窗簾盒');
+    type('窗簾盒深', '-3');
+    expect(screen.getByLabelText('窗簾盒深')).toHaveAccessibleDescription(
+      '窗簾盒深請輸入有效的正數，或留空',
+    );
+    expect(saveButton()).toBeDisabled();
+    tick('有窗簾盒');
+    expect(saveButton()).toBeEnabled();
+  });
+
+  test('a unit written after the number is taken, whatever unit is chosen', async () => {
+    const { storage } = await openScreen();
+    openCase();
+    type('丈量寬度', '１８００mm');
+    type('丈量高度', '240 公分');
     fireEvent.click(saveButton());
-    expect(await notices().findByText(message)).toBeInTheDocument();
-    await idle();
-    expect(storage.changes).toEqual([]);
-    expect(pendingNames()).toEqual(['IMG_0012.jpg']);
-    expect(screen.getByLabelText('丈量高度')).toHaveValue('240');
+    expect(await screen.findByText('已儲存 客廳・W01：180 × 240 公分，0 張照片')).toBeVisible();
+    expect((await storedCase(storage)).windows[0]).toMatchObject({ widthCm: 180, heightCm: 240 });
   });
 
   test('a photo that cannot be written is reported and the input stays for a retry', async () => {

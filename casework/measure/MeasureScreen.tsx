@@ -1,16 +1,20 @@
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { newCaseWindow } from '../../core/builders';
 import { reconcileOrderItems } from '../../core/order-items';
 import { type CasePhoto, type CaseWindow, nowStamp } from '../../core/records';
+import type { CaseEntry } from '../../core/repository';
+import type { SizeUnit } from '../../core/sizes';
 import { useStore } from '../../state/AppProvider';
 import { useUnsavedEdits } from '../../state/unsaved-edits';
-import { Field, Select } from '../../ui';
+import { Field, Select, TextInput } from '../../ui';
 import { newPhoto } from '../files/file-rules';
 import { removeItem } from '../items/item-rules';
 import { MeasuredList } from './MeasuredList';
 import { MeasurementForm } from './MeasurementForm';
 import {
+  caseChoices,
   deleteQuestion,
+  implausibleSizesQuestion,
   initialInput,
   inputChanged,
   inputForNextWindow,
@@ -21,11 +25,11 @@ import {
   photoFileNameFor,
   photoNote,
   photoPickError,
-  type SizeUnit,
   savedMessage,
   switchUnit,
 } from './measure-rules';
 import { OnSiteCaseForm } from './OnSiteCaseForm';
+import { readMeasureUnit, rememberMeasureUnit } from './remembered-unit';
 import './measure.css';
 
 const newCaseChoice = '__new__';
@@ -38,11 +42,13 @@ const messageOf = (error: unknown) =>
 // Works on the stored case itself: every window is written the moment it is saved, so a flat
 // battery on site loses at most the window in the form.
 export function MeasureScreen() {
-  const { cases, repo, saveCase, notify } = useStore();
+  const { cases, customers, repo, saveCase, notify } = useStore();
   const [selected, setSelected] = useState('');
+  const [caseSearch, setCaseSearch] = useState('');
+  const [showFinished, setShowFinished] = useState(false);
   // What the form was last filled with beside what it says: typing away from it is an unsaved
-  // window.
-  const [form, setForm] = useState(() => filledWith(initialInput()));
+  // window. It starts in the unit last chosen on this computer.
+  const [form, setForm] = useState(() => filledWith(initialInput(readMeasureUnit())));
   const { input } = form;
   const setInput = (change: (current: MeasurementInput) => MeasurementInput) =>
     setForm((current) => ({ ...current, input: change(current.input) }));
@@ -63,6 +69,11 @@ export function MeasureScreen() {
   };
 
   const entry = cases.find((candidate) => candidate.record.id === selected);
+  const choices = useMemo(
+    () => caseChoices(cases, customers, caseSearch, showFinished, selected),
+    [cases, customers, caseSearch, showFinished, selected],
+  );
+  const offered = choices.open.length + choices.finished.length;
   const windows = entry?.record.windows ?? [];
   const changing = windows.find((window) => window.id === changingId);
   useUnsavedEdits(entry !== undefined && (pending.length > 0 || inputChanged(input, form.filled)));
@@ -89,8 +100,17 @@ export function MeasureScreen() {
     setPending((current) => [...current, ...files]);
   };
 
+  const changeUnit = (unit: SizeUnit) => {
+    rememberMeasureUnit(unit);
+    setInput((current) => switchUnit(current, unit));
+  };
+
   async function saveWindow() {
-    if (!entry || !repo || !claim(true)) return;
+    if (!entry || !repo || busy.current) return;
+    // A size that looks read in the other unit is asked about before anything is written.
+    const question = implausibleSizesQuestion(input);
+    if (question !== null && !globalThis.confirm(question)) return;
+    if (!claim(true)) return;
     setStatus('');
     try {
       const record = entry.record;
@@ -174,22 +194,49 @@ export function MeasureScreen() {
           {status}
         </p>
       )}
-      <Field label="案件">
-        <Select
-          aria-label="丈量案件"
-          value={selected}
-          disabled={isBusy}
-          onChange={(event) => choose(event.target.value)}
-        >
-          <option value="">請選擇案件</option>
-          <option value={newCaseChoice}>＋ 現場開新案件</option>
-          {cases.map(({ record }) => (
-            <option key={record.id} value={record.id}>
-              {record.title}（{record.id}）
-            </option>
-          ))}
-        </Select>
-      </Field>
+      <div className="measure__cases">
+        <div className="measure__case-filter">
+          <TextInput
+            type="search"
+            aria-label="搜尋案件"
+            placeholder="搜尋案號、客戶、電話、地址"
+            value={caseSearch}
+            disabled={isBusy}
+            onChange={(event) => setCaseSearch(event.target.value)}
+          />
+          <label className="ui-check">
+            <input
+              type="checkbox"
+              checked={showFinished}
+              disabled={isBusy}
+              onChange={(event) => setShowFinished(event.target.checked)}
+            />
+            顯示已結案
+          </label>
+        </div>
+        <Field label="案件">
+          <Select
+            aria-label="丈量案件"
+            value={selected}
+            disabled={isBusy}
+            onChange={(event) => choose(event.target.value)}
+          >
+            <option value="">請選擇案件</option>
+            <option value={newCaseChoice}>＋ 現場開新案件</option>
+            <CaseOptions entries={choices.open} />
+            {choices.finished.length > 0 && (
+              <optgroup label="已結案／已取消">
+                <CaseOptions entries={choices.finished} />
+              </optgroup>
+            )}
+          </Select>
+        </Field>
+        {caseSearch.trim() !== '' && (
+          <p className="measure__hint" role="status">
+            {offered > 0 ? `符合 ${offered} 件` : '沒有符合的案件'}
+          </p>
+        )}
+      </div>
       {selected === newCaseChoice && (
         <OnSiteCaseForm isBusy={isBusy} onBusy={claim} onCreated={choose} />
       )}
@@ -203,7 +250,7 @@ export function MeasureScreen() {
             pending={pending}
             isBusy={isBusy}
             onInput={(changes) => setInput((current) => ({ ...current, ...changes }))}
-            onUnit={(unit: SizeUnit) => setInput((current) => switchUnit(current, unit))}
+            onUnit={changeUnit}
             onPick={pick}
             onDropPending={(index) =>
               setPending((current) => current.filter((_, place) => place !== index))
@@ -222,4 +269,12 @@ export function MeasureScreen() {
       )}
     </div>
   );
+}
+
+function CaseOptions({ entries }: { entries: readonly CaseEntry[] }) {
+  return entries.map(({ record }) => (
+    <option key={record.id} value={record.id}>
+      {record.title}（{record.id}）
+    </option>
+  ));
 }

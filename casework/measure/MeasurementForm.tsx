@@ -13,9 +13,15 @@ import {
   windowTypeLabels,
   windowTypes,
 } from '../../core/records';
+import { type SizeUnit, unitWords } from '../../core/sizes';
 import { Button, Field, Select, TextArea, TextInput } from '../../ui';
 import { type CurtainFlag, FlagChecks, Options } from '../curtain-choices';
-import { type MeasurementInput, roomSuggestions, type SizeUnit, unitWords } from './measure-rules';
+import {
+  firstRefusal,
+  inputRefusals,
+  type MeasurementInput,
+  roomSuggestions,
+} from './measure-rules';
 import { PhotoPicker } from './PhotoPicker';
 
 const flags: [CurtainFlag, string][] = [
@@ -70,17 +76,23 @@ export function MeasurementForm({
 }) {
   const titleId = useId();
   const roomsId = useId();
+  const refusalId = useId();
   const unitWord = unitWords[input.unit];
   const text = (key: keyof MeasurementInput) => ({
     value: input[key] as string,
     onChange: (event: { target: { value: string } }) => onInput({ [key]: event.target.value }),
   });
-  const canSave = input.width.trim() !== '' && input.height.trim() !== '' && !isBusy;
+  // A refused field is said beside it as it is typed, and keeps the window from being saved.
+  const refusals = inputRefusals(input);
+  const refusal = firstRefusal(refusals);
+  const canSave =
+    input.width.trim() !== '' && input.height.trim() !== '' && refusal === null && !isBusy;
   const saveLabel = isBusy ? '儲存中…' : changingCode ? `更新 ${changingCode}` : '儲存並量下一扇';
   const saveRef = useRef<HTMLButtonElement>(null);
 
   // A stray Enter on site must not store a window before its sizes are in: it moves on, and
-  // after the last field to the save button (or, while that is off, to the missing size).
+  // after the last field to the save button (or, while that is off, to the refused field or the
+  // missing size).
   // Ctrl/Cmd+Enter saves from anywhere in the form; Enter in a text area stays a new line.
   const onKeyDown = (event: KeyboardEvent<HTMLFormElement>) => {
     if (event.key !== 'Enter' || event.altKey || event.nativeEvent.isComposing) return;
@@ -96,7 +108,11 @@ export function MeasurementForm({
     const next = fields[fields.indexOf(from) + 1];
     if (next) next.focus();
     else if (canSave) saveRef.current?.focus();
-    else fields.find((field) => field.dataset.size && field.value.trim() === '')?.focus();
+    else
+      (
+        fields.find((field) => field.getAttribute('aria-invalid') === 'true') ??
+        fields.find((field) => field.dataset.size && field.value.trim() === '')
+      )?.focus();
   };
 
   return (
@@ -114,7 +130,7 @@ export function MeasurementForm({
           {title}
         </legend>
         <div className="ui-form-grid">
-          <Field label="房間">
+          <Field label="房間" error={refusals.room}>
             <TextInput aria-label="丈量房間" list={roomsId} {...text('room')} />
           </Field>
           <datalist id={roomsId}>
@@ -136,7 +152,7 @@ export function MeasurementForm({
             </Select>
           </Field>
           <div className="measure__sizes">
-            <Field label="寬">
+            <Field label="寬" error={refusals.width}>
               <TextInput
                 aria-label="丈量寬度"
                 data-size
@@ -145,7 +161,7 @@ export function MeasurementForm({
                 {...text('width')}
               />
             </Field>
-            <Field label="高">
+            <Field label="高" error={refusals.height}>
               <TextInput
                 aria-label="丈量高度"
                 data-size
@@ -154,7 +170,7 @@ export function MeasurementForm({
                 {...text('height')}
               />
             </Field>
-            <Field label="數量">
+            <Field label="數量" error={refusals.quantity}>
               <TextInput aria-label="丈量數量" inputMode="numeric" {...text('quantity')} />
             </Field>
           </div>
@@ -204,7 +220,7 @@ export function MeasurementForm({
           <FlagChecks className="measure__flags" flags={flags} values={input} onChange={onInput} />
           {input.hasCurtainBox && (
             <div className="ui-form-grid">
-              <Field label={`窗簾盒寬（${unitWord}）`}>
+              <Field label={`窗簾盒寬（${unitWord}）`} error={refusals.boxWidth}>
                 <TextInput
                   aria-label="窗簾盒寬"
                   inputMode="decimal"
@@ -212,7 +228,7 @@ export function MeasurementForm({
                   {...text('boxWidth')}
                 />
               </Field>
-              <Field label={`窗簾盒深（${unitWord}）`}>
+              <Field label={`窗簾盒深（${unitWord}）`} error={refusals.boxDepth}>
                 <TextInput
                   aria-label="窗簾盒深"
                   inputMode="decimal"
@@ -256,10 +272,21 @@ export function MeasurementForm({
           </ul>
         )}
         <div className="measure__actions">
-          <Button ref={saveRef} variant="primary" type="submit" disabled={!canSave}>
+          <Button
+            ref={saveRef}
+            variant="primary"
+            type="submit"
+            disabled={!canSave}
+            aria-describedby={refusal !== null ? refusalId : undefined}
+          >
             {saveLabel}
           </Button>
           {changingCode && <Button onClick={onCancelChange}>取消修改</Button>}
+          {refusal !== null && (
+            <p id={refusalId} className="ui-refusal">
+              {refusal}
+            </p>
+          )}
         </div>
       </fieldset>
     </form>

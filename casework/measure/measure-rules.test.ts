@@ -1,20 +1,21 @@
 import { describe, expect, test } from 'vitest';
-import { newCaseWindow } from '../../core/builders';
-import type { CasePhoto, CaseWindow } from '../../core/records';
+import { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
+import type { CasePhoto, CaseStatus, CaseWindow } from '../../core/records';
+import type { CaseEntry } from '../../core/repository';
 import {
-  formatSize,
+  caseChoices,
+  firstRefusal,
+  implausibleSizesQuestion,
   initialInput,
   inputChanged,
   inputForNextWindow,
   inputFromWindow,
+  inputRefusals,
   type MeasurementInput,
   measuredRowDetail,
   measuredTotals,
   nextWindowCode,
   parseMeasurementInput,
-  parseOptionalSize,
-  parseQuantity,
-  parseSize,
   photoPickError,
   savedMessage,
   switchUnit,
@@ -38,68 +39,6 @@ const photo = (id: string): CasePhoto => ({
   category: 'front',
   width: 0,
   height: 0,
-});
-
-describe('parseSize', () => {
-  test.each([
-    ['180', 'cm', 180],
-    ['１８０', 'cm', 180],
-    ['１８０．５', 'cm', 180.5],
-    ['  180.0004 ', 'cm', 180],
-    ['180.0005', 'cm', 180.001],
-    ['1800', 'mm', 180],
-    ['1805', 'mm', 180.5],
-    ['0.005', 'mm', 0.001],
-  ] as const)('%s in %s is %f cm', (text, unit, cm) => {
-    expect(parseSize(text, unit)).toBe(cm);
-  });
-
-  test.each([
-    ['0.0004', 'cm', '尺寸過小，請確認輸入單位'],
-    ['0.004', 'mm', '尺寸過小，請確認輸入單位'],
-    ['0', 'cm', '尺寸必須大於零'],
-    ['0.000', 'mm', '尺寸必須大於零'],
-    ['9'.repeat(400), 'cm', '尺寸必須大於零'],
-    ['-5', 'cm', '請輸入有效的正數尺寸'],
-    ['+5', 'cm', '請輸入有效的正數尺寸'],
-    ['1e3', 'cm', '請輸入有效的正數尺寸'],
-    ['.5', 'cm', '請輸入有效的正數尺寸'],
-    ['5.', 'cm', '請輸入有效的正數尺寸'],
-    ['1,800', 'mm', '請輸入有效的正數尺寸'],
-    ['180cm', 'cm', '請輸入有效的正數尺寸'],
-    ['', 'cm', '請輸入有效的正數尺寸'],
-  ] as const)('%s in %s fails with %s', (text, unit, message) => {
-    expect(() => parseSize(text, unit)).toThrow(message);
-  });
-});
-
-describe('parseOptionalSize and parseQuantity', () => {
-  test.each([
-    ['', 0],
-    ['  ', 0],
-    ['３０', 30],
-  ])('box %j is %f cm', (text, cm) => {
-    expect(parseOptionalSize(text, 'cm', '窗簾盒寬')).toBe(cm);
-  });
-
-  test.each(['0', 'abc', '-1'])('box %j names its field', (text) => {
-    expect(() => parseOptionalSize(text, 'cm', '窗簾盒深')).toThrow(
-      '窗簾盒深請輸入有效的正數，或留空',
-    );
-  });
-
-  test.each([
-    ['２', 2],
-    [' 3 ', 3],
-    ['', 1],
-    [undefined, 1],
-  ])('quantity %j is %i', (text, quantity) => {
-    expect(parseQuantity(text)).toBe(quantity);
-  });
-
-  test.each(['1.5', '0', '-2', 'two', '1e1'])('quantity %j fails', (text) => {
-    expect(() => parseQuantity(text)).toThrow('數量請輸入 1 以上的整數');
-  });
 });
 
 describe('parseMeasurementInput', () => {
@@ -145,17 +84,135 @@ describe('parseMeasurementInput', () => {
   });
 });
 
-describe('sizes in the form', () => {
-  test.each([
-    [0, 'cm', ''],
-    [180, 'cm', '180'],
-    [180.5, 'mm', '1805'],
-    [0.001, 'mm', '0.01'],
-    [12.3456, 'cm', '12.346'],
-  ] as const)('%f cm shows as %j in %s', (cm, unit, text) => {
-    expect(formatSize(cm, unit)).toBe(text);
+describe('what the form refuses as it is typed', () => {
+  test('nothing while the sizes are fine or not typed yet', () => {
+    expect(inputRefusals(input())).toEqual({});
+    expect(inputRefusals(input({ width: '', height: ' ' }))).toEqual({});
+    expect(firstRefusal({})).toBeNull();
   });
 
+  test.each<[Partial<MeasurementInput>, Record<string, string>, string]>([
+    [{ room: ' ' }, { room: '請填寫房間名稱' }, '房間：請填寫房間名稱'],
+    [{ width: '-5' }, { width: '請輸入有效的正數尺寸' }, '寬：請輸入有效的正數尺寸'],
+    [{ height: '1e3' }, { height: '請輸入有效的正數尺寸' }, '高：請輸入有效的正數尺寸'],
+    [
+      { width: '2500' },
+      { width: '尺寸不可超過 2000 公分，請確認輸入單位' },
+      '寬：尺寸不可超過 2000 公分，請確認輸入單位',
+    ],
+    [
+      { width: '20001', unit: 'mm' },
+      { width: '尺寸不可超過 2000 公分，請確認輸入單位' },
+      '寬：尺寸不可超過 2000 公分，請確認輸入單位',
+    ],
+    [{ quantity: '1.5' }, { quantity: '數量請輸入 1 以上的整數' }, '數量請輸入 1 以上的整數'],
+    [
+      { hasCurtainBox: true, boxDepth: 'Infinity' },
+      { boxDepth: '窗簾盒深請輸入有效的正數，或留空' },
+      '窗簾盒深請輸入有效的正數，或留空',
+    ],
+    [{ hasCurtainBox: false, boxDepth: 'Infinity' }, {}, ''],
+    [
+      { width: '0', height: '0x10', quantity: '0' },
+      {
+        width: '尺寸必須大於零',
+        height: '請輸入有效的正數尺寸',
+        quantity: '數量請輸入 1 以上的整數',
+      },
+      '寬：尺寸必須大於零',
+    ],
+  ])('%j is refused as %j; beside the button: %s', (fields, refusals, first) => {
+    const found = inputRefusals(input(fields));
+    expect(found).toEqual(refusals);
+    expect(firstRefusal(found)).toBe(first || null);
+  });
+});
+
+describe('sizes that look typed in the other unit', () => {
+  test.each<[Partial<MeasurementInput>, string[] | null]>([
+    [{}, null],
+    [
+      { width: '1800', height: '700' },
+      [
+        '寬 1800 公分（超過 600 公分，像是以毫米量的）',
+        '高 700 公分（超過 600 公分，像是以毫米量的）',
+      ],
+    ],
+    // Refused already, so not asked about as well.
+    [{ width: '2400' }, null],
+    [{ width: '601' }, ['寬 601 公分（超過 600 公分，像是以毫米量的）']],
+    [{ unit: 'mm', width: '1800', height: '9' }, ['高 9 毫米（不到 10 毫米，像是以公分量的）']],
+    [{ unit: 'mm', width: '1800', height: '2400' }, null],
+    [
+      { hasCurtainBox: true, boxWidth: '700', boxDepth: '' },
+      ['窗簾盒寬 700 公分（超過 600 公分，像是以毫米量的）'],
+    ],
+    [{ hasCurtainBox: false, boxWidth: '700' }, null],
+  ])('%j asks about %j', (fields, lines) => {
+    const question = implausibleSizesQuestion(input(fields));
+    if (lines === null) expect(question).toBeNull();
+    else
+      expect(question).toBe(
+        ['以下尺寸看起來不像所選的單位：', ...lines, '確定照這樣儲存嗎？'].join('\n'),
+      );
+  });
+});
+
+describe('the cases offered for measuring', () => {
+  const wang = newCustomer({ id: 'c-wang', name: '王小姐', phone: '0912-345-678' });
+  const lee = newCustomer({ id: 'c-lee', name: '李先生', phone: '02 2345 6789' });
+  const entry = (id: string, customerId: string, status: CaseStatus, address = ''): CaseEntry => ({
+    folder: `${id}_x`,
+    record: newCaseRecord({ id, customerId, title: `案 ${id.slice(-1)}`, status, address }),
+  });
+  // As the state lists them: most recently updated first.
+  const cases = [
+    entry('VSC-20260910-0005', 'c-lee', 'closed', '新北市板橋區文化路 5 號'),
+    entry('VSC-20260910-0004', 'c-wang', 'measurement-scheduled', '台北市信義路 4 號'),
+    entry('VSC-20260910-0003', 'c-lee', 'cancelled'),
+    entry('VSC-20260910-0002', 'c-lee', 'new', '新北市板橋區文化路 2 號'),
+    entry('VSC-20260910-0001', 'c-wang', 'installed'),
+  ];
+  const ids = (choices: { open: CaseEntry[]; finished: CaseEntry[] }) => [
+    choices.open.map((each) => each.record.id.slice(-1)),
+    choices.finished.map((each) => each.record.id.slice(-1)),
+  ];
+  const offered = (search: string, showFinished = false, selected = '') =>
+    ids(caseChoices(cases, [wang, lee], search, showFinished, selected));
+
+  test('open cases first; closed and cancelled ones only when asked for', () => {
+    expect(offered('')).toEqual([['4', '2', '1'], []]);
+    expect(offered('', true)).toEqual([
+      ['4', '2', '1'],
+      ['5', '3'],
+    ]);
+  });
+
+  test.each<[string, string, string[][]]>([
+    ['the case number', '0002', [['2'], []]],
+    ['part of the number in lower case', 'vsc-20260910-000', [['4', '2', '1'], []]],
+    ['the customer', '王小姐', [['4', '1'], []]],
+    ['the phone as stored', '0912-345', [['4', '1'], []]],
+    ['the phone without its dashes', '0912345678', [['4', '1'], []]],
+    ['the phone with spaces instead of dashes', '2345 6789', [['2'], []]],
+    ['the address', '板橋', [['2'], []]],
+    ['full-width text', '０００４', [['4'], []]],
+    ['nothing that matches', '高雄', [[], []]],
+  ])('searched by %s (%j)', (_by, search, expected) => {
+    expect(offered(search)).toEqual(expected);
+  });
+
+  test('a search covers the finished cases once they are shown', () => {
+    expect(offered('板橋', true)).toEqual([['2'], ['5']]);
+  });
+
+  test('the selected case stays offered whatever the search or the switch', () => {
+    expect(offered('王小姐', false, 'VSC-20260910-0005')).toEqual([['4', '1'], ['5']]);
+    expect(offered('高雄', false, 'VSC-20260910-0002')).toEqual([['2'], []]);
+  });
+});
+
+describe('sizes in the form', () => {
   test('switching the unit converts what reads as a number and leaves the rest', () => {
     const typed = input({ width: '180.5', height: '２４０', boxWidth: '', boxDepth: '約30' });
     const inMm = switchUnit(typed, 'mm');

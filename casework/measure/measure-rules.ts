@@ -1,8 +1,12 @@
-// Rules of the quick measurement screen: reading sizes as typed on site, the form that carries
-// the curtain details over from one window to the next, and the texts the screen reports.
+// Rules of the quick measurement screen: the cases it offers, the form that carries the curtain
+// details over from one window to the next, what it refuses or asks about before a window is
+// stored, and the texts the screen reports. Sizes are read as in every other form (core/sizes).
 import {
+  type CaseRecord,
+  type CaseStatus,
   type CaseWindow,
   type CurtainType,
+  type Customer,
   curtainTypeLabels,
   type InstallMethod,
   installMethodLabels,
@@ -10,11 +14,22 @@ import {
   type OperationMode,
   type WindowType,
 } from '../../core/records';
+import type { CaseEntry } from '../../core/repository';
+import {
+  convertSizeText,
+  formatSize,
+  implausibleQuestion,
+  implausibleSize,
+  labelledReason,
+  parseOptionalSize,
+  parseQuantity,
+  parseSize,
+  readOptionalSize,
+  readQuantity,
+  readSize,
+  type SizeUnit,
+} from '../../core/sizes';
 import type { PickedFile } from '../files/file-rules';
-
-export type SizeUnit = 'cm' | 'mm';
-
-export const unitWords: Record<SizeUnit, string> = { cm: '公分', mm: '毫米' };
 
 export type MeasurementInput = {
   room: string;
@@ -55,13 +70,13 @@ export const photoNote = '快速丈量現場照片';
 export const maxPhotoBytes = 20 * 1024 * 1024;
 export const maxPhotosPerWindow = 6;
 
-export function initialInput(): MeasurementInput {
+export function initialInput(unit: SizeUnit = 'cm'): MeasurementInput {
   return {
     room: '客廳',
     name: '',
     width: '',
     height: '',
-    unit: 'cm',
+    unit,
     installMethod: 'unknown',
     note: '',
     curtainType: null,
@@ -91,45 +106,61 @@ export function inputForNextWindow(input: MeasurementInput): MeasurementInput {
   };
 }
 
-// Half up, and first rid of binary noise so that 1.0005 rounds like it reads.
-function roundTo3(value: number): number {
-  const scaled = Number((value * 1000).toPrecision(15));
-  return Math.round(scaled) / 1000 + 0;
-}
+// The fields that can be refused while they are typed, in the order the form shows them.
+export type RefusableField = 'room' | 'width' | 'height' | 'quantity' | 'boxWidth' | 'boxDepth';
+export type InputRefusals = Partial<Record<RefusableField, string>>;
 
-// Without an exponent, whatever the size.
-function plainNumber(value: number): string {
-  return value.toLocaleString('en-US', { useGrouping: false, maximumFractionDigits: 3 });
-}
+export const refusableLabels: Record<RefusableField, string> = {
+  room: '房間',
+  width: '寬',
+  height: '高',
+  quantity: '數量',
+  boxWidth: '窗簾盒寬',
+  boxDepth: '窗簾盒深',
+};
 
-const normalised = (text: string) => text.normalize('NFKC').trim();
-const sizePattern = /^[0-9]+(\.[0-9]+)?$/;
-
-export function parseSize(text: string, unit: SizeUnit): number {
-  const typed = normalised(text);
-  if (!sizePattern.test(typed)) throw new Error('請輸入有效的正數尺寸');
-  const value = unit === 'mm' ? Number(typed) / 10 : Number(typed);
-  if (!Number.isFinite(value) || value <= 0) throw new Error('尺寸必須大於零');
-  const rounded = roundTo3(value);
-  if (rounded === 0) throw new Error('尺寸過小，請確認輸入單位');
-  return rounded;
-}
-
-export function parseOptionalSize(text: string, unit: SizeUnit, label: string): number {
-  if (text.trim() === '') return 0;
-  try {
-    return parseSize(text, unit);
-  } catch {
-    throw new Error(`${label}請輸入有效的正數，或留空`);
+// What the form says beside each field as it is typed. An empty width or height is not refused
+// here: it was simply not measured yet, and the save button waits for it.
+export function inputRefusals(input: MeasurementInput): InputRefusals {
+  const refusals: InputRefusals = {};
+  if (input.room.trim() === '') refusals.room = '請填寫房間名稱';
+  for (const key of ['width', 'height'] as const) {
+    if (input[key].trim() === '') continue;
+    const reading = readSize(input[key], input.unit);
+    if (!reading.ok) refusals[key] = reading.reason;
   }
+  const quantity = readQuantity(input.quantity);
+  if (!quantity.ok) refusals.quantity = quantity.reason;
+  if (input.hasCurtainBox) {
+    for (const key of ['boxWidth', 'boxDepth'] as const) {
+      const reading = readOptionalSize(input[key], input.unit, refusableLabels[key]);
+      if (!reading.ok) refusals[key] = reading.reason;
+    }
+  }
+  return refusals;
 }
 
-export function parseQuantity(text: string | undefined): number {
-  const typed = normalised(text ?? '');
-  if (typed === '') return 1;
-  const value = Number(typed);
-  if (!/^[0-9]+$/.test(typed) || !(value >= 1)) throw new Error('數量請輸入 1 以上的整數');
-  return value;
+// "寬：尺寸必須大於零", for the line beside the save button: the first field refused.
+export function firstRefusal(refusals: InputRefusals): string | null {
+  const order = Object.keys(refusableLabels) as RefusableField[];
+  const field = order.find((key) => refusals[key] !== undefined);
+  const reason = field && refusals[field];
+  return field && reason ? labelledReason(refusableLabels[field], reason) : null;
+}
+
+// The question asked before a window whose sizes look typed in the other unit is stored, or null.
+export function implausibleSizesQuestion(input: MeasurementInput): string | null {
+  const sizes: [string, string][] = [
+    ['寬', input.width],
+    ['高', input.height],
+  ];
+  if (input.hasCurtainBox) {
+    sizes.push(['窗簾盒寬', input.boxWidth], ['窗簾盒深', input.boxDepth]);
+  }
+  const lines = sizes
+    .map(([label, text]) => implausibleSize(label, text, input.unit))
+    .filter((line) => line !== null);
+  return lines.length > 0 ? implausibleQuestion(lines) : null;
 }
 
 // Field by field in stored order, so the first field in error is the one reported.
@@ -170,25 +201,13 @@ export function parseMeasurementInput(input: MeasurementInput): MeasuredFields {
   };
 }
 
-export function formatSize(cm: number, unit: SizeUnit): string {
-  if (cm === 0) return '';
-  return plainNumber(roundTo3(unit === 'mm' ? cm * 10 : cm));
-}
-
 const sizeTexts = ['width', 'height', 'boxWidth', 'boxDepth'] as const;
 
 // Converts what has been typed so far; a text that is no number yet is left for the user.
 export function switchUnit(input: MeasurementInput, unit: SizeUnit): MeasurementInput {
   if (unit === input.unit) return input;
-  const factor = unit === 'mm' ? 10 : 0.1;
   const next = { ...input, unit };
-  for (const key of sizeTexts) {
-    const typed = normalised(input[key]);
-    if (typed === '') continue;
-    const value = Number(typed);
-    if (!Number.isFinite(value)) continue;
-    next[key] = plainNumber(roundTo3(value * factor));
-  }
+  for (const key of sizeTexts) next[key] = convertSizeText(input[key], input.unit, unit);
   return next;
 }
 
@@ -281,4 +300,51 @@ export function measuredRowDetail(window: CaseWindow): string {
   let text = `${sizeWithQuantity(window, 'cm')}｜${curtain}｜${installMethodLabels[window.installMethod]}`;
   if (window.photos.length > 0) text += `｜${window.photos.length} 張照片`;
   return text;
+}
+
+const finishedStatuses: ReadonlySet<CaseStatus> = new Set<CaseStatus>(['closed', 'cancelled']);
+
+export const isFinishedCase = (record: Pick<CaseRecord, 'status'>): boolean =>
+  finishedStatuses.has(record.status);
+
+const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
+const digitsOf = (value: unknown) => (typeof value === 'string' ? value.replace(/\D/g, '') : '');
+
+// By case number, title, customer name, the customer's phone (dashes and spaces aside) or the
+// address. A hand-edited case or customer may lack a field; it is then not matched on it.
+function matchesCase(record: CaseRecord, customer: Customer | undefined, query: string): boolean {
+  const texts = [record.id, record.title, record.address, customer?.name, customer?.phone];
+  if (texts.some((text) => lowered(text).includes(query))) return true;
+  const digits = digitsOf(query);
+  return digits.length >= 3 && digits === query.replace(/[\s-]/g, '')
+    ? digitsOf(customer?.phone).includes(digits)
+    : false;
+}
+
+export type CaseChoices = { open: CaseEntry[]; finished: CaseEntry[] };
+
+// The cases the selector offers: open ones first, closed and cancelled ones only when asked for,
+// each in the order they come (most recently updated first). The selected case is always
+// offered, so that a search never makes the selector show another case than the one measured.
+export function caseChoices(
+  cases: readonly CaseEntry[],
+  customers: readonly Customer[],
+  searchText: string,
+  showFinished: boolean,
+  selectedId: string,
+): CaseChoices {
+  const query = searchText.normalize('NFKC').trim().toLowerCase();
+  const byId = new Map<string, Customer>();
+  for (const customer of customers) if (!byId.has(customer.id)) byId.set(customer.id, customer);
+  const choices: CaseChoices = { open: [], finished: [] };
+  for (const entry of cases) {
+    const { record } = entry;
+    const finished = isFinishedCase(record);
+    const offered =
+      record.id === selectedId ||
+      ((showFinished || !finished) &&
+        (query === '' || matchesCase(record, byId.get(record.customerId), query)));
+    if (offered) (finished ? choices.finished : choices.open).push(entry);
+  }
+  return choices;
 }
