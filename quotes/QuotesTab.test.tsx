@@ -174,10 +174,11 @@ describe('the quotes list', () => {
       '已簽認王美麗・2026/09/12',
       '—',
     ]);
+    // The card shows every column of the row, each under its name.
     expect(cardOf(`${caseId}-Q2`)).toHaveTextContent(
-      `${caseId}-Q2已簽認報價 2NT$ 2,100有效期限 —｜王美麗・2026/09/12 簽署`,
+      `${caseId}-Q2已簽認標題報價 2含稅總額NT$ 2,100有效期限—簽署王美麗・2026/09/12`,
     );
-    expect(cardOf(`${caseId}-Q1`)).toHaveTextContent('有效期限 2026-09-24');
+    expect(cardOf(`${caseId}-Q1`)).toHaveTextContent('有效期限2026-09-24');
   });
 
   const link = (status: SignRequestStatus) => ({

@@ -149,7 +149,7 @@ export function QuotesTab({
                   return (
                     <tr key={quote.id}>
                       <td className="quotes__number">{quote.number}</td>
-                      <td>{quote.title}</td>
+                      <td className="quotes__title">{quote.title}</td>
                       <td className="ui-table__num">{formatMoney(quote.total)}</td>
                       <td className="quotes__status">
                         <StatusBadge status={quote.status} />
@@ -172,14 +172,26 @@ export function QuotesTab({
                     <span className="quotes__number">{quote.number}</span>
                     <StatusBadge status={quote.status} />
                   </div>
-                  <div className="quotes__card-title">
-                    <span>{quote.title}</span>
-                    <span className="quotes__money">{formatMoney(quote.total)}</span>
-                  </div>
-                  <div className="ui-card__detail">
-                    有效期限 {quote.validUntil || '—'}
-                    {signed && `｜${signed} 簽署`}
-                  </div>
+                  <dl className="ui-card__fields">
+                    <div className="ui-card__fields-wide">
+                      <dt>標題</dt>
+                      <dd>{quote.title || '—'}</dd>
+                    </div>
+                    <div>
+                      <dt>含稅總額</dt>
+                      <dd className="quotes__money">{formatMoney(quote.total)}</dd>
+                    </div>
+                    <div>
+                      <dt>有效期限</dt>
+                      <dd>{quote.validUntil || '—'}</dd>
+                    </div>
+                    {signed && (
+                      <div>
+                        <dt>簽署</dt>
+                        <dd>{signed}</dd>
+                      </div>
+                    )}
+                  </dl>
                   {actions(quote)}
                 </li>
               );

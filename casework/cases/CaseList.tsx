@@ -104,7 +104,9 @@ const CaseRow = memo(function CaseRow({
       onClick={open}
       onKeyDown={(event) => openOnEnter(event, open)}
     >
-      <td className="case-list__col--number">{record.id}</td>
+      <td className="case-list__col--number" data-label="案號">
+        {record.id}
+      </td>
       <td className="case-list__col--main">
         <span className="case-list__customer">
           {customerName}
@@ -118,11 +120,17 @@ const CaseRow = memo(function CaseRow({
       <td className="case-list__col--stage">
         <Badge tone={stageTone[record.status] ?? 'gray'}>{labelOf(record, settings)}</Badge>
       </td>
-      <td className="case-list__col--minor">{orDash(record.assignedTo)}</td>
-      <td className="case-list__col--next" title={record.nextAction || undefined}>
+      <td className="case-list__col--assignee" data-label="負責人">
+        {orDash(record.assignedTo)}
+      </td>
+      <td
+        className="case-list__col--next"
+        data-label="下一步"
+        title={record.nextAction || undefined}
+      >
         <div className="case-list__next">{orDash(record.nextAction)}</div>
       </td>
-      <td className="case-list__col--minor ui-table__num">
+      <td className="case-list__col--updated ui-table__num" data-label="更新">
         <ShortDate value={record.updatedAt} />
       </td>
     </tr>
@@ -146,9 +154,9 @@ function CaseTable({ filtered, customers, settings, onOpen }: ViewProps) {
             <th className="case-list__col--number">案號</th>
             <th className="case-list__col--main">客戶／案名</th>
             <th className="case-list__col--stage">階段</th>
-            <th className="case-list__col--minor case-list__col--assignee">負責人</th>
+            <th className="case-list__col--assignee">負責人</th>
             <th className="case-list__col--next">下一步</th>
-            <th className="case-list__col--minor case-list__col--updated ui-table__num">更新</th>
+            <th className="case-list__col--updated ui-table__num">更新</th>
           </tr>
         </thead>
         <tbody>

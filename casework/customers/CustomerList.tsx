@@ -42,10 +42,10 @@ export function CustomerList({ onOpenCase }: { onOpenCase: (caseId: string) => v
               <tr>
                 <th>姓名</th>
                 <th>電話</th>
-                <th className="customers__minor">LINE</th>
-                <th className="customers__minor">地址</th>
+                <th>LINE</th>
+                <th>地址</th>
                 <th>案件</th>
-                <th className="customers__minor">建立</th>
+                <th>建立</th>
                 <th aria-label="操作" />
               </tr>
             </thead>
@@ -55,12 +55,16 @@ export function CustomerList({ onOpenCase }: { onOpenCase: (caseId: string) => v
                 return (
                   <tr key={customer.id}>
                     <td className="customers__name">{customer.name}</td>
-                    <td className="customers__nowrap">{orDash(customer.phone)}</td>
-                    <td className="customers__minor">{orDash(customer.lineName)}</td>
-                    <td className="customers__minor customers__address">
+                    <td className="customers__phone customers__nowrap" data-label="電話">
+                      {orDash(customer.phone)}
+                    </td>
+                    <td className="customers__line" data-label="LINE">
+                      {orDash(customer.lineName)}
+                    </td>
+                    <td className="customers__address" data-label="地址">
                       {orDash(customer.address)}
                     </td>
-                    <td>
+                    <td className="customers__own" data-label="案件">
                       {own.length === 0 ? (
                         '—'
                       ) : (
@@ -79,10 +83,10 @@ export function CustomerList({ onOpenCase }: { onOpenCase: (caseId: string) => v
                         </div>
                       )}
                     </td>
-                    <td className="customers__minor customers__nowrap">
+                    <td className="customers__created customers__nowrap" data-label="建立">
                       <ShortDate value={customer.createdAt} />
                     </td>
-                    <td className="ui-table__num">
+                    <td className="customers__edit ui-table__num">
                       <Button variant="ghost" onClick={() => setEditing(customer)}>
                         編輯
                       </Button>

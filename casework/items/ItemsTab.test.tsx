@@ -108,6 +108,15 @@ function cardOf(code: string, label?: string): HTMLElement {
   return card;
 }
 
+// A card's values by the names shown above them.
+const cardFields = (card: HTMLElement) =>
+  Object.fromEntries(
+    Array.from(card.querySelectorAll('dt'), (name) => [
+      name.textContent,
+      name.nextElementSibling?.textContent,
+    ]),
+  );
+
 const type = (element: HTMLElement, value: string) =>
   fireEvent.change(element, { target: { value } });
 const field = (box: HTMLElement, label: string) => within(box).getByLabelText(label);
@@ -156,7 +165,14 @@ describe('ItemsTab with the curtain template', () => {
     expect(cellOf('W01', '窗簾')).toHaveTextContent('布簾');
     expect(cellOf('W03', '窗簾')).toHaveTextContent('—');
     expect(cellOf('W02', '空間／名稱')).toHaveTextContent('主臥｜一般窗');
-    expect(within(cardOf('W02')).getByText('? × ? cm｜一般窗｜捲簾')).toBeInTheDocument();
+    // The card shows every column of the row, each under its heading.
+    expect(cardFields(cardOf('W02'))).toEqual({
+      '寬 × 高 (cm)': '? × ?',
+      窗型: '一般窗',
+      窗簾: '捲簾',
+      數量: '1',
+      照片: '0',
+    });
 
     const { windows, windowOrderItems } = working.current;
     expect(windows.map((item) => [item.code, item.widthCm, item.heightCm])).toEqual([
@@ -237,7 +253,7 @@ describe('ItemsTab with the curtain template', () => {
     type(field(box, '寬 (cm)'), '');
     await press(box, '確定');
     expect(cellOf('W01', '寬 × 高 (cm)')).toHaveTextContent('? × 90');
-    expect(within(cardOf('W01')).getByText(/^\? × 90 cm/)).toBeInTheDocument();
+    expect(cardFields(cardOf('W01'))['寬 × 高 (cm)']).toBe('? × 90');
     expect(working.current.windows[0]?.widthCm).toBe(0);
   });
 
@@ -410,7 +426,12 @@ describe('ItemsTab with the generic template', () => {
       .map((header) => header.textContent);
     expect(headers).toEqual(['編號', '空間／名稱', '寬 × 高 (cm)', '數量', '照片', '']);
     // Matched raw: Testing Library would fold the full-width space after the code into a plain one.
-    expect(cardOf('I01', '項目').textContent).toMatch(/^I01　客廳｜鞋櫃\? × \? cm編輯/);
+    expect(cardOf('I01', '項目').textContent).toMatch(/^I01　客廳｜鞋櫃寬/);
+    expect(cardFields(cardOf('I01', '項目'))).toEqual({
+      '寬 × 高 (cm)': '? × ?',
+      數量: '1',
+      照片: '0',
+    });
     expect(working.current.windows[0]).toMatchObject({ code: 'I01', note: '系統板 18mm' });
     expect(working.current.windowOrderItems).toEqual([]);
   });

@@ -11,7 +11,7 @@ import type { CaseTabProps } from '../editor/tab-props';
 import { ItemForm } from './ItemForm';
 import {
   applyItem,
-  itemCardDetail,
+  itemCardFields,
   itemSize,
   itemTitle,
   newItemFor,
@@ -95,9 +95,11 @@ export function ItemsTab({ draft, patch, template }: CaseTabProps) {
                   <tr key={item.id}>
                     <td className="items__code">{item.code}</td>
                     <td>{itemTitle(item)}</td>
-                    {curtain && <td>{windowTypeLabels[item.windowType]}</td>}
                     {curtain && (
-                      <td>
+                      <td className="items__nowrap">{windowTypeLabels[item.windowType]}</td>
+                    )}
+                    {curtain && (
+                      <td className="items__nowrap">
                         {item.curtainType ? curtainTypeLabels[item.curtainType] : noCurtainTypeCell}
                       </td>
                     )}
@@ -116,7 +118,14 @@ export function ItemsTab({ draft, patch, template }: CaseTabProps) {
                 <div className="items__card-title">
                   {item.code}　{itemTitle(item)}
                 </div>
-                <div className="ui-card__detail">{itemCardDetail(item, template)}</div>
+                <dl className="ui-card__fields">
+                  {itemCardFields(item, template).map(({ label, value }) => (
+                    <div key={label}>
+                      <dt>{label}</dt>
+                      <dd>{value}</dd>
+                    </div>
+                  ))}
+                </dl>
                 {actions(item)}
               </li>
             ))}

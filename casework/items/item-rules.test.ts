@@ -7,7 +7,7 @@ import {
   applyItem,
   firstNumberRefusal,
   type ItemsPatch,
-  itemCardDetail,
+  itemCardFields,
   itemSize,
   type NumberTexts,
   newItemFor,
@@ -232,12 +232,15 @@ describe('item display', () => {
     expect(itemSize(window('W01', fields))).toBe(text);
   });
 
+  const fieldsText = (fields: { label: string; value: string }[]) =>
+    fields.map(({ label, value }) => `${label} ${value}`).join('｜');
+
   test.each<[string, Partial<CaseWindow>, typeof curtainTemplate, string]>([
     [
       'a curtain window without a curtain type',
       { widthCm: 120, curtainType: null },
       curtainTemplate,
-      '120 × ? cm｜一般窗｜簾型未定',
+      '寬 × 高 (cm) 120 × ?｜窗型 一般窗｜窗簾 簾型未定｜數量 1｜照片 0',
     ],
     [
       'several windows with photos',
@@ -250,16 +253,18 @@ describe('item display', () => {
         photos: [photo],
       },
       curtainTemplate,
-      '120 × 90 cm × 2｜落地窗｜捲簾｜1 張照片',
+      '寬 × 高 (cm) 120 × 90｜窗型 落地窗｜窗簾 捲簾｜數量 2｜照片 1',
     ],
     [
       'a generic item',
       { widthCm: 60, heightCm: 90, quantity: 3, photos: [photo, photo] },
       genericTemplate,
-      '60 × 90 cm × 3｜2 張照片',
+      '寬 × 高 (cm) 60 × 90｜數量 3｜照片 2',
     ],
-  ])('card of %s', (_, fields, template, text) => {
-    expect(itemCardDetail(window('W01', { curtainType: null, ...fields }), template)).toBe(text);
+  ])('card of %s: every column of the table under its name', (_, fields, template, text) => {
+    expect(
+      fieldsText(itemCardFields(window('W01', { curtainType: null, ...fields }), template)),
+    ).toBe(text);
   });
 });
 

@@ -191,14 +191,22 @@ export function itemTitle(item: Pick<CaseWindow, 'room' | 'name'>): string {
   return `${item.room}｜${item.name}`;
 }
 
-// The second line of an item's card on a narrow window.
-export function itemCardDetail(item: CaseWindow, template: IndustryTemplate): string {
-  let text = `${itemSize(item)} cm`;
-  if (item.quantity > 1) text += ` × ${item.quantity}`;
+// An item's card on a narrow view: each column of the table under its heading, so the card shows
+// all that the row does.
+export type CardField = { label: string; value: string };
+
+export function itemCardFields(item: CaseWindow, template: IndustryTemplate): CardField[] {
+  const fields: CardField[] = [{ label: '寬 × 高 (cm)', value: itemSize(item) }];
   if (template.curtainFields) {
     const curtain = item.curtainType ? curtainTypeLabels[item.curtainType] : noCurtainTypeSummary;
-    text += `｜${windowTypeLabels[item.windowType]}｜${curtain}`;
+    fields.push(
+      { label: '窗型', value: windowTypeLabels[item.windowType] },
+      { label: '窗簾', value: curtain },
+    );
   }
-  if (item.photos.length > 0) text += `｜${item.photos.length} 張照片`;
-  return text;
+  fields.push(
+    { label: '數量', value: String(item.quantity) },
+    { label: '照片', value: String(item.photos.length) },
+  );
+  return fields;
 }

@@ -1,4 +1,4 @@
-import { type ReactNode, useState } from 'react';
+import { type ReactNode, useId, useState } from 'react';
 import {
   type CaseWindow,
   type OrderLibraryItem,
@@ -15,6 +15,7 @@ import {
   Dialog,
   DialogCancelButton,
   EmptyState,
+  Field,
   ShortDate,
   TextInput,
 } from '../../ui';
@@ -54,16 +55,24 @@ type LineProps = {
 
 // A search over the items of the line's type, grouped like the catalogue browser: a plain list
 // of the whole library would run to thousands of look-alike entries.
-function LibraryChoice({ line, library, replace }: LineProps) {
+// In the table the column heading names the group; on a card its own visible label does.
+function LibraryChoice({ line, library, replace, card }: LineProps) {
   const [picking, setPicking] = useState(false);
+  const labelId = useId();
   const linked = Boolean(line.libraryItemId);
   const choose = (item: OrderLibraryItem | null) => {
     replace(chooseLibraryItem(line, item));
     setPicking(false);
   };
+  const name = card ? { 'aria-labelledby': labelId } : { 'aria-label': '資料庫品項' };
   return (
     // biome-ignore lint/a11y/useSemanticElements: a fieldset's legend escapes the cell's layout
-    <div className="progress-lines__choice" role="group" aria-label="資料庫品項">
+    <div className="progress-lines__choice" role="group" {...name}>
+      {card && (
+        <span id={labelId} className="ui-field__text progress-card__choice-label">
+          資料庫品項
+        </span>
+      )}
       <span className="progress-lines__chosen">{linkedItemText(line, library)}</span>
       <Button variant="ghost" className="progress-lines__pick" onClick={() => setPicking(true)}>
         {linked ? '更換品項' : '選擇品項'}
@@ -95,43 +104,50 @@ function LibraryChoice({ line, library, replace }: LineProps) {
 type TextField =
   'label' | 'supplierNote' | 'supplierName' | 'productCode' | 'colorCode' | 'unit' | 'orderNumber';
 
-// A card has no column headers, so its fields without a "待補" hint name themselves instead.
+// In the table a box is named by its column heading (and aria-label), and a "待補" hint tells
+// the stacked boxes of a cell apart while they are empty. A card has no headings, and a hint goes
+// once the box is filled, when an order number, a product code and a colour code would look
+// alike: there every box has its name above it, as in a form.
 const textFields: Record<TextField, { label: string; placeholder?: string; onCard?: string }> = {
   label: { label: '項目', placeholder: '例：F1 板材 6 片' },
-  supplierNote: { label: '下單規格', placeholder: '下單規格待補' },
-  supplierName: { label: '供應商', onCard: '供應商' },
-  productCode: { label: '品號', placeholder: '品號待補' },
-  colorCode: { label: '色號', placeholder: '色號待補' },
-  unit: { label: '單位', placeholder: '單位' },
-  orderNumber: { label: '單號', onCard: '單號' },
+  supplierNote: { label: '下單規格', placeholder: '下單規格待補', onCard: '待補' },
+  supplierName: { label: '供應商' },
+  productCode: { label: '品號', placeholder: '品號待補', onCard: '待補' },
+  colorCode: { label: '色號', placeholder: '色號待補', onCard: '待補' },
+  unit: { label: '單位', placeholder: '單位', onCard: '例：才、尺、組' },
+  orderNumber: { label: '單號' },
 };
 
 function LineText({ field, line, change, card }: LineProps & { field: TextField }) {
   const { label, placeholder, onCard } = textFields[field];
-  return (
+  const input = (
     <TextInput
-      aria-label={label}
+      aria-label={card ? undefined : label}
       value={line[field] ?? ''}
       placeholder={card ? (onCard ?? placeholder) : placeholder}
       onChange={(event) => change({ [field]: event.target.value })}
     />
   );
+  return card ? <Field label={label}>{input}</Field> : input;
 }
 
 function Quantity({ line, window, library, change, card }: LineProps) {
   const note = library.find((item) => item.id === line.libraryItemId)?.note;
+  const input = (
+    <TextInput
+      type="number"
+      inputMode="decimal"
+      min={0}
+      step="any"
+      aria-label={card ? undefined : '數量'}
+      placeholder="待補"
+      value={line.quantity ?? ''}
+      onChange={(event) => change({ quantity: quantityOf(event.target.value) })}
+    />
+  );
   return (
     <div className="progress-lines__quantity">
-      <TextInput
-        type="number"
-        inputMode="decimal"
-        min={0}
-        step="any"
-        aria-label="數量"
-        placeholder={card ? '數量待補' : '待補'}
-        value={line.quantity ?? ''}
-        onChange={(event) => change({ quantity: quantityOf(event.target.value) })}
-      />
+      {card ? <Field label="數量">{input}</Field> : input}
       <AreaButton
         window={window}
         unit={line.unit}
@@ -231,6 +247,7 @@ function TableRow(props: LineProps) {
   );
 }
 
+// Every value of the table's row, each box under its name.
 function Card(props: LineProps) {
   const { line, code, curtain, remove } = props;
   const pair = (children: ReactNode) => <div className="progress-card__pair">{children}</div>;
@@ -247,6 +264,7 @@ function Card(props: LineProps) {
         )}
       </div>
       {curtain && <LibraryChoice {...props} />}
+      {curtain && <LineText {...props} field="supplierNote" />}
       {pair(
         <>
           <LineText {...props} field="supplierName" />

@@ -279,8 +279,14 @@ describe('curtain order lines', () => {
     const motor = within(cards[3] as HTMLElement);
     expect(cards[3]).toHaveTextContent('W02系統簾 W02 小窗｜系統簾');
     expect(motor.getByLabelText('資料庫品項')).toBeInTheDocument();
-    expect(motor.getByLabelText('供應商')).toHaveAttribute('placeholder', '供應商');
-    expect(motor.getByLabelText('數量')).toHaveAttribute('placeholder', '數量待補');
+    // Each box is named by a label shown above it, not by a hint that goes once it is filled.
+    for (const name of ['下單規格', '供應商', '單號', '品號', '色號', '數量', '單位']) {
+      const box = motor.getByLabelText(name);
+      expect(box.closest('label')).toHaveTextContent(name);
+      expect(box).not.toHaveAttribute('aria-label');
+    }
+    expect(motor.getByText('資料庫品項')).toBeInTheDocument();
+    expect(motor.getByLabelText('數量')).toHaveAttribute('placeholder', '待補');
     fireEvent.click(motor.getByRole('checkbox', { name: /已下單/ }));
     expect(motor.getByRole('checkbox', { name: /已下單/ })).toBeChecked();
     expect(motor.getAllByRole('time')[0]).not.toHaveTextContent('—');

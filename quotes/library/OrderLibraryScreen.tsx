@@ -56,24 +56,26 @@ function LibraryTable({
               <td className="library__supplier" data-label="供應商">
                 {trimmedOrPending(item.supplierName)}
               </td>
-              <td className="library__brand">
+              <td className="library__brand" data-label="品牌／系列">
                 {trimmedOrPending(item.brand)}
                 <span className="library__below">{orPending(item.series)}</span>
               </td>
               <td className="library__name">
                 {item.productName}
                 {item.orderSpec && (
-                  <span className="library__below library__spec">{item.orderSpec}</span>
+                  <span className="library__below library__spec" data-label="下單規格">
+                    {item.orderSpec}
+                  </span>
                 )}
               </td>
-              <td className="library__codes library__nowrap">
+              <td className="library__codes library__nowrap" data-label="品號">
                 {orPending(item.productCode)}
                 <span className="library__below">色號 {orPending(item.colorCode)}</span>
               </td>
               <td className="library__unit library__nowrap" data-label="單位">
                 {orPending(item.unit)}
               </td>
-              <td className="library__price library__nowrap" data-label="牌價">
+              <td className="library__price library__nowrap" data-label="公開牌價">
                 {tablePriceText(item)}
               </td>
               <td className="library__status">
