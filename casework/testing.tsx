@@ -7,24 +7,32 @@ import { setUpFolder, type TestWorld, testWorld, type WatchedStorage } from '../
 
 export const testRoot = '/home/me/案件';
 
+// The notices as a plain list, each with its 復原 button when it offers one.
+export function NoticeList() {
+  const { toasts } = useStore();
+  return (
+    <ul aria-label="notices">
+      {toasts.map((toast) => (
+        <li key={toast.id} data-kind={toast.kind}>
+          {toast.text}
+          {toast.undo && (
+            <button type="button" onClick={toast.undo}>
+              復原
+            </button>
+          )}
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 function WhenOpen({ children }: { children: ReactNode }) {
-  const { ready, initialized, toasts } = useStore();
+  const { ready, initialized } = useStore();
   if (!ready || !initialized) return null;
   return (
     <>
       <div data-testid="opened">{children}</div>
-      <ul aria-label="notices">
-        {toasts.map((toast) => (
-          <li key={toast.id} data-kind={toast.kind}>
-            {toast.text}
-            {toast.undo && (
-              <button type="button" onClick={toast.undo}>
-                復原
-              </button>
-            )}
-          </li>
-        ))}
-      </ul>
+      <NoticeList />
     </>
   );
 }

@@ -7,8 +7,9 @@ import type { CaseRecord, CaseWindow } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { MemoryStorage } from '../../core/storage/memory-storage';
 import { curtainTemplate, genericTemplate, type IndustryTemplate } from '../../core/templates';
-import { AppProvider, useStore } from '../../state/AppProvider';
+import { AppProvider } from '../../state/AppProvider';
 import { testWorld } from '../../state/testing';
+import { NoticeList } from '../testing';
 import { ItemsTab } from './ItemsTab';
 
 const window = (code: string, fields: Partial<CaseWindow> = {}) =>
@@ -30,7 +31,7 @@ function Harness({
   working.current = draft;
   return (
     <AppProvider environment={() => testWorld().env}>
-      <UndoNotices />
+      <NoticeList />
       <ItemsTab
         draft={draft}
         patch={(changes) => setDraft((current) => ({ ...current, ...changes }))}
@@ -42,24 +43,6 @@ function Harness({
         storeNow={() => Promise.reject(new Error('this tab never stores at once'))}
       />
     </AppProvider>
-  );
-}
-
-function UndoNotices() {
-  const { toasts } = useStore();
-  return (
-    <ul aria-label="notices">
-      {toasts.map((toast) => (
-        <li key={toast.id}>
-          {toast.text}
-          {toast.undo && (
-            <button type="button" onClick={toast.undo}>
-              復原
-            </button>
-          )}
-        </li>
-      ))}
-    </ul>
   );
 }
 
