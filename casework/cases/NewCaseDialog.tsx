@@ -1,35 +1,15 @@
 import { useEffect, useRef, useState } from 'react';
 import { newCustomer } from '../../core/builders';
-import { samePhone } from '../../core/phone';
 import type { Customer } from '../../core/records';
 import { templateFor } from '../../core/templates';
 import { useStore } from '../../state/AppProvider';
 import { Button, Dialog, DialogCancelButton, Field, Select, TextInput } from '../../ui';
+import { customerNamed } from '../customer-name';
 
 const newChoice = 'new';
 
 const optionText = (customer: Customer) =>
   customer.phone ? `${customer.name}（${customer.phone}）` : customer.name;
-
-// A stored customer with the typed name and the same phone, however either was typed, is the
-// person the user means; the first in the book is offered. The customer this dialog stored
-// itself is no other person and is not offered.
-function knownCustomer(
-  customers: readonly Customer[],
-  name: string,
-  phone: string,
-  ownId: string | null,
-): Customer | undefined {
-  const typedName = name.trim();
-  if (typedName === '') return undefined;
-  return customers.find(
-    (customer) =>
-      customer.id !== ownId &&
-      typeof customer.name === 'string' &&
-      customer.name.trim() === typedName &&
-      samePhone(customer.phone, phone),
-  );
-}
 
 export function NewCaseDialog({
   onClose,
@@ -71,7 +51,7 @@ export function NewCaseDialog({
   const isNew = choice === newChoice;
   const chosen = isNew ? undefined : customers.find((customer) => customer.id === choice);
   const canCreate = isNew ? name.trim() !== '' : chosen !== undefined;
-  const known = isNew ? knownCustomer(customers, name, phone, ownId) : undefined;
+  const known = isNew ? customerNamed(customers, name, phone, ownId) : undefined;
   const isUsingKnown = known !== undefined && known.id !== declinedId;
   const changed =
     choice !== newChoice ||

@@ -105,15 +105,18 @@ describe('choosing a case', () => {
     expect(within(measured()).getByText('尚未丈量')).toBeInTheDocument();
   });
 
+  // The folder holds 王小姐 without a phone and 王小姐 at 0912345678.
   test.each([
-    ['the same name and phone reuses the customer', '', 1],
-    ['the same name with another phone makes a new one', '0912-345-678', 2],
-  ])('opening a case on site: %s', async (_, phone, customers) => {
+    ['no phone reuses the one without a phone', '', 2, ''],
+    ['the same phone typed otherwise reuses that one', '0912-345-678', 2, '0912345678'],
+    ['another phone makes a new one', '0933 111 222', 3, '0933 111 222'],
+  ])('opening a case on site: %s', async (_, phone, customers, customerPhone) => {
     const { storage } = await renderInFolder(<MeasureScreen />, {
       prepare: async (storage) => {
         const repo = new CaseRepository(storage);
         const settings = await repo.loadSettings();
         if (settings) await repo.saveSettings({ ...settings, assignees: ['小陳', '阿明'] });
+        await repo.upsertCustomer(newCustomer({ name: '王小姐', phone: '0912345678' }));
       },
     });
     type('丈量案件', '__new__');
@@ -136,7 +139,7 @@ describe('choosing a case', () => {
       title: '王小姐 窗簾',
       address: '台北市信義路 1 號',
       assignedTo: '小陳',
-      customerId: stored.find((customer) => customer.phone === phone)?.id,
+      customerId: stored.find((customer) => customer.phone === customerPhone)?.id,
     });
   });
 });

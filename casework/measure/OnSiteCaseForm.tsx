@@ -3,6 +3,7 @@ import { newCustomer } from '../../core/builders';
 import { useStore } from '../../state/AppProvider';
 import { useUnsavedEdits } from '../../state/unsaved-edits';
 import { Button, Field, TextInput } from '../../ui';
+import { customerNamed } from '../customer-name';
 
 // Opens a case for the house being measured when none was made beforehand.
 export function OnSiteCaseForm({
@@ -31,10 +32,17 @@ export function OnSiteCaseForm({
     if (wanted.name === '' || !onBusy(true)) return;
     setCreating(true);
     try {
-      // Only the same name with the same phone is surely the same person.
-      const known = customers.find(
-        (customer) => customer.name === wanted.name && customer.phone === wanted.phone,
-      );
+      // Only the same name with the same phone is surely the same person. Nobody on site is
+      // asked, so a name typed without a phone is the stored one without a phone, as before.
+      const known =
+        wanted.phone === ''
+          ? customers.find(
+              (customer) =>
+                typeof customer.name === 'string' &&
+                customer.name.trim() === wanted.name &&
+                (typeof customer.phone !== 'string' || customer.phone.trim() === ''),
+            )
+          : customerNamed(customers, wanted.name, wanted.phone);
       const customer = known ?? (await upsertCustomer(newCustomer(wanted)));
       const created = await createCase({
         customerId: customer.id,
