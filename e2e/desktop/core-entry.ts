@@ -13,6 +13,8 @@ export { expandOrderItems } from '../../core/order-items';
 export { CaseRepository, toJsonText } from '../../core/repository';
 export { MemoryStorage } from '../../core/storage/memory-storage';
 export { NativeStorage } from '../../core/storage/native-storage';
+export { OpfsStorage } from '../../core/storage/opfs-storage';
+export { storageContract } from '../../core/storage/storage-contract';
 export { upsertQuote } from '../../quotes/case-quotes';
 export { brandGroups, categoryOf, groupInOrder, splitSeries } from '../../quotes/catalogue-groups';
 export { newQuote } from '../../quotes/new-quote';

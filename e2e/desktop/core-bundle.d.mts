@@ -1,0 +1,2 @@
+export function coreBundle(): Promise<string>;
+export function loadCore(): Promise<Record<string, unknown>>;
