@@ -62,6 +62,20 @@ describe('start-up', () => {
       initialized: false,
     },
     {
+      // The phone build is no host: its folder is the browser's own, asked for every time.
+      name: 'the phone build opens its device folder, not the demo',
+      world: () =>
+        testWorld({
+          desktop: false,
+          phone: true,
+          mobile: true,
+          query: new URLSearchParams('demo=1'),
+          mobileRoot: async () => '案件資料',
+        }),
+      root: '案件資料',
+      initialized: false,
+    },
+    {
       name: 'a browser opens the demo when the address asks for it',
       world: () => testWorld({ desktop: false, query: new URLSearchParams('demo=1') }),
       root: demoRoot,

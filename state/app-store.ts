@@ -67,6 +67,8 @@ export type NewCaseInput = {
 
 export type AppData = {
   desktop: boolean;
+  // The phone build: the page alone, with a real folder of its own on the device.
+  phone: boolean;
   root: string | null;
   ready: boolean;
   initialized: boolean;
@@ -130,6 +132,8 @@ export type AppState = AppData & AppActions;
 // Everything the state needs from the world, so that tests can stand in for the host.
 export type AppEnvironment = {
   desktop: boolean;
+  // The phone build, whose data folder is a folder of the browser's own on the device.
+  phone: boolean;
   mobile: boolean;
   query: URLSearchParams;
   storageFor(root: string): FolderStorage;
@@ -191,7 +195,7 @@ function rememberedRoot(env: AppEnvironment): string | null {
 
 // What start() would find: no phone folder, no remembered folder, no demo asked for.
 function nothingToOpen(env: AppEnvironment): boolean {
-  if (env.mobile && env.desktop) return false;
+  if (env.mobile && (env.desktop || env.phone)) return false;
   if (env.desktop) return rememberedRoot(env) === null;
   return env.query.get('demo') !== '1';
 }
@@ -251,7 +255,7 @@ export class AppStore {
     this.env = env;
     // With nothing to open the first frame is already the wizard, not a loading text.
     const ready = nothingToOpen(env);
-    this.state = { ...closedFolder, desktop: env.desktop, ready, toasts: [] };
+    this.state = { ...closedFolder, desktop: env.desktop, phone: env.phone, ready, toasts: [] };
     this.actions = {
       notify: (text, kind = 'info', options) => {
         this.notify(text, kind, options);
@@ -374,9 +378,9 @@ export class AppStore {
   // when the address asks for it in a browser, else the setup wizard.
   async start(): Promise<void> {
     if (this.state.ready) return;
-    const { desktop, mobile, query } = this.env;
+    const { desktop, phone, mobile, query } = this.env;
     const remembered = rememberedRoot(this.env);
-    if (desktop && mobile) {
+    if ((desktop || phone) && mobile) {
       let root: string | null;
       try {
         root = await this.env.mobileRoot();
@@ -440,7 +444,7 @@ export class AppStore {
   }
 
   private async chooseRoot(): Promise<void> {
-    if (!this.env.desktop) return this.openRoot(browserTestRoot);
+    if (!this.env.desktop && !this.env.phone) return this.openRoot(browserTestRoot);
     let root: string | null;
     try {
       root = await this.env.pickFolder();
@@ -461,7 +465,7 @@ export class AppStore {
       const storage = this.env.storageFor(root);
       const repo = new CaseRepository(storage, this.env.clock);
       const reachable = await isReachable(storage);
-      if (reachable && !this.env.desktop && root.startsWith('示範資料')) {
+      if (reachable && !this.env.desktop && !this.env.phone && root.startsWith('示範資料')) {
         await seedDemo(repo, demoIndustry(this.env.query));
       }
       const data = reachable ? await loadFolder(repo, this.env.catalogue, { wasSetUp }) : null;

@@ -9,20 +9,31 @@ import {
 } from '../core/storage/data-folder';
 import { MemoryStorage } from '../core/storage/memory-storage';
 import { NativeStorage } from '../core/storage/native-storage';
+import { OpfsStorage, openDeviceFolder } from '../core/storage/opfs-storage';
 import { watchFolder } from '../platform/folder-watch';
 import { invoke, isDesktop } from '../platform/host';
+import { isPhoneBuild } from '../platform/phone-build';
 import type { AppEnvironment } from './app-store';
 
 export function pageEnvironment(): AppEnvironment {
   const desktop = isDesktop();
-  const mobile = isMobileDevice();
+  // The phone build has one folder wherever it runs, so it always starts as a phone does.
+  const phone = isPhoneBuild && !desktop;
+  const mobile = phone || isMobileDevice();
+  const deviceRoot = () => (phone ? openDeviceFolder() : pickDataFolder(invoke, true));
   return {
     desktop,
+    phone,
     mobile,
     query: new URLSearchParams(window.location.search),
-    storageFor: (root) => (desktop ? new NativeStorage(root, invoke) : new MemoryStorage()),
-    pickFolder: () => pickDataFolder(invoke, mobile),
-    mobileRoot: () => pickDataFolder(invoke, true),
+    storageFor: (root) =>
+      desktop
+        ? new NativeStorage(root, invoke)
+        : phone
+          ? new OpfsStorage(root)
+          : new MemoryStorage(),
+    pickFolder: () => (phone ? openDeviceFolder() : pickDataFolder(invoke, mobile)),
+    mobileRoot: deviceRoot,
     readRememberedRoot: readRememberedDataFolder,
     rememberRoot: rememberDataFolder,
     watchFolder,

@@ -52,12 +52,15 @@ export function testWorld(overrides: Partial<AppEnvironment> = {}): TestWorld {
   const released: string[] = [];
   let urls = 0;
   const desktop = overrides.desktop ?? true;
+  // The phone build keeps its folder between openings too.
+  const persistent = desktop || overrides.phone === true;
   const env: AppEnvironment = {
     desktop,
+    phone: false,
     mobile: false,
     query: new URLSearchParams(),
     storageFor: (root) => {
-      if (!desktop) return new MemoryStorage();
+      if (!persistent) return new MemoryStorage();
       const storage = folders.get(root) ?? new WatchedStorage();
       folders.set(root, storage);
       return storage;

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { StorageError } from '../../core/storage/folder-storage';
 import { AppProvider, useStore } from '../../state/AppProvider';
@@ -74,6 +74,13 @@ describe('the folder step', () => {
       text: /手機版將資料保存於本機『檔案 → 我的 iPhone／iPad → 案匣』/,
     },
     {
+      where: 'in the phone build, on any device',
+      world: () => testWorld({ desktop: false, phone: true, mobileRoot: async () => null }),
+      mobile: false,
+      action: '使用手機本機資料夾',
+      text: /只有案匣能開啟的資料夾裡（「檔案」App 看不到它）/,
+    },
+    {
       where: 'in a browser',
       world: () => testWorld({ desktop: false }),
       mobile: false,
@@ -88,7 +95,11 @@ describe('the folder step', () => {
     expect(screen.queryByRole('button', { name: '換一個資料夾' })).not.toBeInTheDocument();
   });
 
-  test('the browser warning shows outside the host only', async () => {
+  test('the browser warning shows outside the host and the phone build only', async () => {
+    showWizard(testWorld({ desktop: false, phone: true, mobileRoot: async () => null }));
+    await screen.findByRole('button', { name: '使用手機本機資料夾' });
+    expect(screen.queryByText(/目前在瀏覽器裡執行，沒有檔案系統/)).toBeNull();
+    cleanup();
     showWizard(testWorld({ desktop: false }));
     await screen.findByRole('button', { name: '以測試模式開始' });
     expect(screen.getByText(/目前在瀏覽器裡執行，沒有檔案系統/)).toBeInTheDocument();

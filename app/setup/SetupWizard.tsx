@@ -16,8 +16,13 @@ import './setup.css';
 
 type Labels = Partial<Record<CaseStatus, string>>;
 
-export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean }) {
-  const { desktop, root, chooseRoot, initialize, closeRoot, notify } = useStore();
+// Where the phone build keeps its folder: the browser's own storage, which no file app shows.
+export const phoneFolderText =
+  '手機版將資料保存在這台裝置上、只有案匣能開啟的資料夾裡（「檔案」App 看不到它）。請定期到「設定 → 手機資料」按「備份資料夾」存一份備份檔；目前不會自動同步桌面資料，備份檔可在桌面版「設定 → 匯入舊版資料」匯入。';
+
+export function SetupWizard({ mobile: mobileDevice = isMobileDevice() }: { mobile?: boolean }) {
+  const { desktop, phone, root, chooseRoot, initialize, closeRoot, notify } = useStore();
+  const mobile = mobileDevice || phone;
   const [step, setStep] = useState(0);
   const [companyName, setCompanyName] = useState('');
   const [logo, setLogo] = useState<File | null>(null);
@@ -87,7 +92,8 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
     }
   }
 
-  const folderLabel = desktop ? (mobile ? '使用手機本機資料夾' : '選擇資料夾…') : '以測試模式開始';
+  const folderLabel =
+    desktop || phone ? (mobile ? '使用手機本機資料夾' : '選擇資料夾…') : '以測試模式開始';
 
   return (
     <div className="wizard">
@@ -99,7 +105,7 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
           </p>
         </header>
 
-        {!desktop && (
+        {!desktop && !phone && (
           <p className="wizard__warning" role="note">
             目前在瀏覽器裡執行，沒有檔案系統：資料只會存在記憶體，重新整理就消失。正式使用請開桌面版。
           </p>
@@ -130,9 +136,11 @@ export function SetupWizard({ mobile = isMobileDevice() }: { mobile?: boolean })
           {shown === 0 && (
             <section className="wizard__section">
               <p>
-                {mobile
-                  ? '手機版將資料保存於本機『檔案 → 我的 iPhone／iPad → 案匣』。請定期備份此資料夾，目前不會自動同步桌面資料。'
-                  : '選擇存放資料的資料夾。建議放在 NAS、iCloud 或 Dropbox 同步的位置，多台電腦就能共用；之後備份只要複製整個資料夾。'}
+                {phone
+                  ? phoneFolderText
+                  : mobile
+                    ? '手機版將資料保存於本機『檔案 → 我的 iPhone／iPad → 案匣』。請定期備份此資料夾，目前不會自動同步桌面資料。'
+                    : '選擇存放資料的資料夾。建議放在 NAS、iCloud 或 Dropbox 同步的位置，多台電腦就能共用；之後備份只要複製整個資料夾。'}
               </p>
               <p className="wizard__hint">若選到已經初始化過的資料夾，會直接開啟，不會重做設定。</p>
               <Button variant="primary" onClick={choose} disabled={choosing}>

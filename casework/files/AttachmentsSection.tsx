@@ -2,6 +2,7 @@ import { useId } from 'react';
 import type { CaseAttachment } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
 import { caseFilePath } from '../../platform/case-files';
+import { downloadFile } from '../../platform/hand-over';
 import { isDesktop } from '../../platform/host';
 import { openPath } from '../../platform/opener';
 import { useStore } from '../../state/AppProvider';
@@ -11,17 +12,6 @@ import { sizeInKb } from './file-rules';
 
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-
-// A plain browser has no other program to hand the file to: it saves a copy instead.
-function download(bytes: Uint8Array, fileName: string, type: string) {
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.click();
-  // The download reads the address after this task; a minute is ample.
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
 
 export function AttachmentsSection({
   attachments,
@@ -54,7 +44,8 @@ export function AttachmentsSection({
         return;
       }
       const bytes = await repo.readCaseFile(folder, attachment.relativePath);
-      if (bytes) download(bytes, attachment.fileName, attachment.mimeType);
+      // A plain browser has no other program to hand the file to: it saves a copy instead.
+      if (bytes) downloadFile(bytes, attachment.fileName, attachment.mimeType);
       else notify(`找不到檔案 ${attachment.relativePath}`, 'error');
     } catch (error) {
       notify(messageOf(error) || `無法開啟「${attachment.fileName}」`, 'error');

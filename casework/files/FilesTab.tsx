@@ -16,6 +16,7 @@ import {
 } from './file-rules';
 import { measurePhoto } from './measure-photo';
 import { PhotosSection } from './PhotosSection';
+import { scaleDownPhoto } from './scale-photo';
 import './files.css';
 
 const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
@@ -30,7 +31,7 @@ type Progress = { done: number; total: number };
 // Unlike the other tabs, this one stores the case after every change of files: a file in the
 // folder must be listed by the stored case, and a listed file must still be there.
 export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProps) {
-  const { notify, root } = useStore();
+  const { notify, root, phone } = useStore();
   const offerUndo = useUndoOffers();
   const [progress, setProgress] = useState<Progress | null>(null);
   const latest = useRef(draft);
@@ -40,17 +41,20 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
 
   // Writes each file in the order chosen and stores the case once all are in; a file that cannot
   // be written stops the rest, and what was written before it stays in the folder unlisted.
+  // `prepare` gives the file as it is to be stored.
   async function add<T>(
     files: File[],
     write: (file: File, bytes: Uint8Array) => Promise<T>,
     change: (entries: T[]) => Change,
+    prepare?: (file: File) => Promise<File>,
   ) {
     setProgress({ done: 0, total: files.length });
     try {
       const entries: T[] = [];
       for (const file of files) {
         try {
-          entries.push(await write(file, new Uint8Array(await file.arrayBuffer())));
+          const stored = prepare ? await prepare(file) : file;
+          entries.push(await write(stored, new Uint8Array(await stored.arrayBuffer())));
         } catch (error) {
           const reason = messageOf(error);
           notify(`無法存入「${file.name}」${reason ? `：${reason}` : ''}`, 'error', {
@@ -123,6 +127,7 @@ export function FilesTab({ draft, entry, template, repo, storeNow }: CaseTabProp
         return newPhoto(file, relativePath, category, size, nowStamp());
       },
       (photos) => () => ({ windows: withPhotosAdded(latest.current.windows, item.id, photos) }),
+      phone ? (file) => scaleDownPhoto(file) : undefined,
     );
   };
 

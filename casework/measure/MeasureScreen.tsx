@@ -8,6 +8,7 @@ import { useStore } from '../../state/AppProvider';
 import { useUnsavedEdits } from '../../state/unsaved-edits';
 import { Field, Select, TextInput } from '../../ui';
 import { newPhoto } from '../files/file-rules';
+import { photosToStore } from '../files/scale-photo';
 import { removeItem } from '../items/item-rules';
 import { MeasuredList } from './MeasuredList';
 import { MeasurementForm } from './MeasurementForm';
@@ -42,7 +43,7 @@ const messageOf = (error: unknown) =>
 // Works on the stored case itself: every window is written the moment it is saved, so a flat
 // battery on site loses at most the window in the form.
 export function MeasureScreen() {
-  const { cases, customers, repo, saveCase, notify } = useStore();
+  const { cases, customers, repo, saveCase, notify, phone } = useStore();
   const [selected, setSelected] = useState('');
   const [caseSearch, setCaseSearch] = useState('');
   const [showFinished, setShowFinished] = useState(false);
@@ -120,9 +121,10 @@ export function MeasureScreen() {
         window = changing
           ? { ...changing, ...fields }
           : newCaseWindow({ code: nextWindowCode(record.windows), ...fields });
-        const read = await Promise.all(
-          pending.map(async (file) => ({ file, bytes: new Uint8Array(await file.arrayBuffer()) })),
-        );
+        const read = [];
+        for (const file of await photosToStore(pending, phone)) {
+          read.push({ file, bytes: new Uint8Array(await file.arrayBuffer()) });
+        }
         const photos: CasePhoto[] = [];
         for (const { file, bytes } of read) {
           const wanted = photoFileNameFor(window.code, file.name);

@@ -393,3 +393,13 @@ async function moveFile(
   }
   throw new StorageError('這個瀏覽器無法搬移檔案，請更新瀏覽器');
 }
+
+// The phone build's data folder, made the first time, as `mobile_data_root` makes the desktop
+// host's. The browser is asked to keep it through storage pressure; it may say no.
+export async function openDeviceFolder(): Promise<string> {
+  if (!canUseOpfs()) throw new StorageError('這個瀏覽器無法在手機上保存資料，請更新瀏覽器');
+  const top = await navigator.storage.getDirectory();
+  await top.getDirectoryHandle(deviceFolderName, { create: true });
+  navigator.storage.persist?.().catch(() => false);
+  return deviceFolderName;
+}

@@ -1,0 +1,2 @@
+// placeholder until merge
+export const isPhoneBuild = import.meta.env.MODE === 'phone';
