@@ -5,13 +5,17 @@ BUILD_DIR ?= build
 JOBS ?= 2
 EXE := $(BUILD_DIR)/vossara-case-manager
 
-.PHONY: catalogue setup page configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall package
+.PHONY: catalogue setup page mobile configure build run demo serve signing-service test test-host test-unit test-browser test-desktop sync-stress bench lint format clean release install uninstall package
 
 setup:
 	@scripts/setup-deps
 
 page: setup
 	npm run build --silent
+
+# The same page as an installable offline web app for phones and tablets, in dist-phone/.
+mobile: setup
+	npm run build:phone --silent
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
@@ -40,7 +44,7 @@ signing-service: configure
 	$(BUILD_DIR)/vossara-signing-service --data "$$data" --listen 127.0.0.1:8787 \
 	  --public-url http://127.0.0.1:8787 --open-enrolment
 
-test: build
+test: build mobile
 	@scripts/test-all
 
 # Three programs on one Syncthing-synced folder editing at random, once per seed; long, so not
@@ -103,4 +107,4 @@ package: page
 	@ls $(PACKAGE_DIR)/*.deb
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(PACKAGE_DIR) dist test-results
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(PACKAGE_DIR) dist dist-phone test-results

@@ -1,0 +1,292 @@
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { dirname, extname, join, relative, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { type Browser, devices, expect, type Page, test } from '@playwright/test';
+
+// The phone build as a phone meets it: served by an ordinary web server (on 127.0.0.1, a secure
+// context, so service workers run), installed, then started with no network.
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const dir = resolve(root, 'dist-phone');
+
+const types: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+};
+
+// Every file of the build as a path under its root, as a web server would serve it.
+function builtFiles(folder = dir): string[] {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const full = join(folder, entry.name);
+    return entry.isDirectory() ? builtFiles(full) : [relative(dir, full).split(sep).join('/')];
+  });
+}
+
+const server = {
+  url: '',
+  close: () => {},
+  // [from, to]: sw.js is served with `from` replaced, as the next build's would differ.
+  workerEdit: null as [string, string] | null,
+  // Files asked for past the HTTP cache (Cache-Control: no-cache), as a fresh precache must.
+  uncached: new Set<string>(),
+};
+
+function serve(request: IncomingMessage, response: ServerResponse) {
+  const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).slice(1);
+  let file = resolve(dir, path || 'index.html');
+  // Anything not built, a path outside the folder included, is the app's one page.
+  if (!file.startsWith(dir + sep) || !existsSync(file) || !builtFiles().includes(path)) {
+    file = join(dir, 'index.html');
+  }
+  const name = relative(dir, file).split(sep).join('/');
+  if (/no-cache/.test(request.headers['cache-control'] ?? '')) server.uncached.add(name);
+  let body: Buffer | string = readFileSync(file);
+  if (name === 'sw.js' && server.workerEdit) {
+    body = body.toString('utf8').replaceAll(...server.workerEdit);
+  }
+  response.writeHead(200, {
+    'Content-Type': types[extname(file)] ?? 'application/octet-stream',
+    // Hashed assets are kept for a year, as a real deployment would: only a precache that goes
+    // past the HTTP cache is sure to fetch what it names.
+    'Cache-Control': name.startsWith('assets/')
+      ? 'public, max-age=31536000, immutable'
+      : 'no-cache',
+  });
+  response.end(body);
+}
+
+test.beforeAll(async () => {
+  if (!existsSync(join(dir, 'index.html')) || !existsSync(join(dir, 'sw.js'))) {
+    throw new Error('dist-phone/ is missing: run `npm run build:phone` (or `make mobile`) first.');
+  }
+  const http = createServer(serve);
+  await new Promise<void>((done) => http.listen(0, '127.0.0.1', done));
+  server.url = `http://127.0.0.1:${(http.address() as AddressInfo).port}/`;
+  server.close = () => http.close();
+});
+
+test.afterAll(() => server.close());
+
+test.afterEach(() => {
+  server.workerEdit = null;
+  server.uncached.clear();
+});
+
+// A phone's browser: the iPhone's screen, touch and user agent, in the configured Chromium.
+async function phone(browser: Browser) {
+  const { defaultBrowserType: _, ...iPhone } = devices['iPhone 13'];
+  const context = await browser.newContext({
+    ...iPhone,
+    locale: 'zh-TW',
+    timezoneId: 'Asia/Taipei',
+    serviceWorkers: 'allow',
+  });
+  const problems: string[] = [];
+  const watch = (page: Page) => {
+    page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+    });
+  };
+  context.on('page', watch);
+  return { context, problems };
+}
+
+// A bound for the service worker's own steps (install, activation), which a busy machine slows.
+const workerSteps = { timeout: 20_000 };
+
+const heading = (page: Page) => page.getByRole('heading', { level: 1, name: '案匣' });
+
+const cacheNames = (page: Page) => page.evaluate(() => caches.keys());
+
+// The registration's workers by state; null where there is none.
+const workers = (page: Page) =>
+  page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return {
+      installing: registration?.installing?.state ?? null,
+      waiting: registration?.waiting?.state ?? null,
+      active: registration?.active?.state ?? null,
+      controlled: navigator.serviceWorker.controller !== null,
+    };
+  });
+
+async function installed(page: Page) {
+  await page.goto(server.url);
+  await expect
+    .poll(() => workers(page), workerSteps)
+    .toEqual({ installing: null, waiting: null, active: 'activated', controlled: false });
+}
+
+// The PNG's width, height and whether it has an alpha channel, from its header.
+function pngHeader(bytes: Buffer) {
+  expect(bytes.subarray(0, 8)).toEqual(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]));
+  const colourType = bytes[25] ?? -1;
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), alpha: colourType >= 4 };
+}
+
+test('it installs to the home screen as 案匣, coloured like the page, with real icons', async ({
+  browser,
+}) => {
+  const { context, problems } = await phone(browser);
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await expect(heading(page)).toBeVisible();
+
+  const token = (name: string) =>
+    page.evaluate(
+      (variable) => getComputedStyle(document.documentElement).getPropertyValue(variable).trim(),
+      name,
+    );
+  const accent = await token('--color-accent');
+  const background = await token('--color-bg');
+  const metas = {
+    'apple-mobile-web-app-capable': 'yes',
+    'mobile-web-app-capable': 'yes',
+    'apple-mobile-web-app-title': '案匣',
+    'apple-mobile-web-app-status-bar-style': 'default',
+    'theme-color': accent,
+  };
+  for (const [name, content] of Object.entries(metas)) {
+    await expect(page.locator(`head meta[name="${name}"]`)).toHaveAttribute('content', content);
+  }
+
+  const fetched = async (href: string | null) => {
+    expect(href).toBeTruthy();
+    const response = await context.request.get(new URL(href ?? '', page.url()).href);
+    expect(response.ok()).toBe(true);
+    return response;
+  };
+  const touchIcon = pngHeader(
+    await (
+      await fetched(await page.locator('link[rel="apple-touch-icon"]').getAttribute('href'))
+    ).body(),
+  );
+  // iOS paints a transparent touch icon's background black.
+  expect(touchIcon).toEqual({ width: 180, height: 180, alpha: false });
+
+  const manifest = await (
+    await fetched(await page.locator('link[rel="manifest"]').getAttribute('href'))
+  ).json();
+  expect(manifest).toMatchObject({
+    name: '案匣',
+    short_name: '案匣',
+    lang: 'zh-Hant-TW',
+    display: 'standalone',
+    start_url: './',
+    scope: './',
+    theme_color: accent,
+    background_color: background,
+  });
+  const icons: { src: string; sizes: string; type: string; purpose?: string }[] = manifest.icons;
+  expect(icons.map((icon) => `${icon.sizes} ${icon.purpose ?? 'any'}`).sort()).toEqual([
+    '192x192 any',
+    '512x512 any',
+    '512x512 maskable',
+  ]);
+  const manifestUrl = new URL(
+    (await page.locator('link[rel="manifest"]').getAttribute('href')) ?? '',
+    page.url(),
+  );
+  for (const icon of icons) {
+    expect(icon.type).toBe('image/png');
+    const response = await context.request.get(new URL(icon.src, manifestUrl).href);
+    expect(response.ok()).toBe(true);
+    const header = pngHeader(await response.body());
+    expect(`${header.width}x${header.height}`).toBe(icon.sizes);
+    // A maskable icon is cropped to a shape: transparent corners would show as black.
+    if (icon.purpose === 'maskable') expect(header.alpha).toBe(false);
+  }
+  expect(problems).toEqual([]);
+
+  // Served by an ordinary web server, the page carries the host's policy itself.
+  await page.addScriptTag({ content: 'window.inlineRan = true;' }).catch(() => undefined);
+  expect(await page.evaluate(() => 'inlineRan' in window)).toBe(false);
+  await context.close();
+
+  // The desktop build stays a plain page.
+  expect(existsSync(resolve(root, 'dist/sw.js'))).toBe(false);
+  expect(readFileSync(resolve(root, 'dist/index.html'), 'utf8')).not.toMatch(
+    /manifest|serviceWorker/,
+  );
+});
+
+test('once installed it keeps every file and starts with no network', async ({ browser }) => {
+  const { context, problems } = await phone(browser);
+  const page = await context.newPage();
+  await installed(page);
+
+  const expected = builtFiles()
+    .filter((file) => file !== 'sw.js')
+    .sort();
+  const cached = await page.evaluate(async () => {
+    const urls: string[] = [];
+    for (const name of await caches.keys()) {
+      for (const request of await (await caches.open(name)).keys()) urls.push(request.url);
+    }
+    return urls;
+  });
+  expect(cached.map((url) => url.slice(server.url.length)).sort()).toEqual(expected);
+  expect([...server.uncached].sort()).toEqual(expect.arrayContaining(expected));
+
+  await context.setOffline(true);
+  await page.reload();
+  await expect(heading(page)).toBeVisible();
+  await expect(page.getByRole('button', { name: '以測試模式開始' })).toBeVisible();
+  expect((await workers(page)).controlled).toBe(true);
+  // An address of the app never visited before starts it as well.
+  await page.goto(`${server.url}?from=home-screen`);
+  await expect(heading(page)).toBeVisible();
+  expect(problems).toEqual([]);
+  await context.close();
+});
+
+test('a new version waits until every window of the app has closed', async ({ browser }) => {
+  const { context, problems } = await phone(browser);
+  const page = await context.newPage();
+  await installed(page);
+  await page.reload();
+  await expect.poll(async () => (await workers(page)).controlled, workerSteps).toBe(true);
+  const [old] = await cacheNames(page);
+  const version = old?.match(/[0-9a-f]{16}$/)?.[0];
+  expect(version, `cache ${old} is named by the build's version`).toBeTruthy();
+  const next = `${old?.slice(0, -16)}${'0'.repeat(16)}`;
+  server.workerEdit = [version ?? '', '0'.repeat(16)];
+
+  await page.evaluate(async () => {
+    await (await navigator.serviceWorker.getRegistration())?.update();
+  });
+  await expect
+    .poll(() => workers(page), workerSteps)
+    .toEqual({ installing: null, waiting: 'installed', active: 'activated', controlled: true });
+
+  // While a window is open, another one still starts on the old version.
+  const second = await context.newPage();
+  await second.goto(server.url);
+  await expect(heading(second)).toBeVisible();
+  expect(await workers(second)).toEqual({
+    installing: null,
+    waiting: 'installed',
+    active: 'activated',
+    controlled: true,
+  });
+  expect((await cacheNames(second)).sort()).toEqual([old, next].sort());
+
+  await page.close();
+  await second.close();
+  const reopened = await context.newPage();
+  await reopened.goto(server.url);
+  await expect(heading(reopened)).toBeVisible();
+  await expect.poll(() => cacheNames(reopened), workerSteps).toEqual([next]);
+  await expect
+    .poll(() => workers(reopened), workerSteps)
+    .toEqual({ installing: null, waiting: null, active: 'activated', controlled: true });
+  expect(problems).toEqual([]);
+  await context.close();
+});
