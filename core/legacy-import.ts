@@ -18,7 +18,7 @@ import {
   operationModes,
   windowTypes,
 } from './records';
-import type { CaseRepository } from './repository';
+import type { CaseEntry, CaseRepository } from './repository';
 import { StorageError } from './storage/folder-storage';
 
 export const legacyStorageKeys = [
@@ -40,11 +40,14 @@ export type LegacyImportResult = {
   casesSkipped: LegacySkip[];
 };
 
+// One case to bring in, with the key of its customer; another source may carry more with it.
+export type PlannedCase = { record: CaseRecord; customerKey: string };
+
 // What the file holds, converted: customers by their key (name and phone), cases with the key of
 // their customer, and the records that cannot come in.
-export type LegacyPlan = {
+export type LegacyPlan<C extends PlannedCase = PlannedCase> = {
   customers: { key: string; customer: Customer }[];
-  cases: { record: CaseRecord; customerKey: string }[];
+  cases: C[];
   skipped: LegacySkip[];
 };
 
@@ -321,11 +324,13 @@ export async function previewLegacyImport(
 }
 
 // Writes as it goes: the customer book once, then each case; a failure part way leaves what was
-// written, and importing the same file again finishes the rest.
-export async function applyLegacyImport(
+// written, and importing the same file again finishes the rest. `afterCase` writes whatever else
+// a created case brings (its files) before the next one.
+export async function applyLegacyImport<C extends PlannedCase>(
   repo: CaseRepository,
-  plan: LegacyPlan,
+  plan: LegacyPlan<C>,
   onProgress?: (done: number, total: number) => void,
+  afterCase?: (created: CaseEntry, planned: C) => Promise<void>,
 ): Promise<LegacyImportResult> {
   const book = await repo.loadCustomers();
   const storedByKey = new Map(
@@ -347,7 +352,8 @@ export async function applyLegacyImport(
   };
   const taken = await numbersInUse(repo);
   let done = 0;
-  for (const { record, customerKey: key } of plan.cases) {
+  for (const planned of plan.cases) {
+    const { record, customerKey: key } = planned;
     onProgress?.(done++, plan.cases.length);
     if (taken.has(record.id)) {
       result.casesSkipped.push({ id: record.id, reason: numberExists });
@@ -356,8 +362,9 @@ export async function applyLegacyImport(
     const customer = chosen.get(key);
     const saved = { ...record, customerId: customer?.id ?? record.customerId };
     // Its own stamp, so that it sorts among the folder's cases by its old date.
-    await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt);
+    const created = await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt);
     taken.add(record.id);
+    await afterCase?.(created, planned);
     result.casesCreated++;
   }
   onProgress?.(done, plan.cases.length);

@@ -78,10 +78,11 @@ export type SetupChoices = Partial<
   >
 >;
 
-const settingsPath = 'settings.json';
+// Its presence marks a folder as set up.
+export const settingsPath = 'settings.json';
 const logoFileName = 'logo.png';
-const casesFolder = 'cases';
-const caseFileName = 'case.json';
+export const casesFolder = 'cases';
+export const caseFileName = 'case.json';
 
 // Two spaces, keys as the record holds them, non-ASCII as is, undefined fields left out.
 export function toJsonText(value: unknown): string {
@@ -141,8 +142,10 @@ type ListDocument = {
 // no longer there, it was deleted elsewhere and is not saved back.
 export type UpsertOptions = { wasStored?: boolean };
 
+export const customerBookPath = 'customers.json';
+
 const customerBookDocument: ListDocument = {
-  path: 'customers.json',
+  path: customerBookPath,
   key: 'customers',
   conflictMessage: '客戶資料已被其他裝置修改，請重新載入',
   goneMessage: '這位客戶已不在客戶資料中（可能已在其他裝置刪除），尚未儲存',
@@ -173,6 +176,21 @@ function parseJson(text: string | null, name: string, isShape: (value: unknown) 
   }
   if (!isShape(value)) throw corrupt(name, '內容的欄位不是這個檔案該有的樣子');
   return value as Json;
+}
+
+// A case.json's text as the repository takes it: null for none, and one that is no case refused
+// with a StorageError naming `name`.
+export function parseCaseText(text: string | null, name: string): CaseRecord | null {
+  return parseJson(text, name, isCaseShape) as CaseRecord | null;
+}
+
+// A customers.json's text as the repository takes it; one that is no customer book is refused.
+export function parseCustomerBookText(text: string | null): CustomerBook | null {
+  return parseJson(
+    text,
+    customerBookPath,
+    isListShape(customerBookDocument),
+  ) as CustomerBook | null;
 }
 
 // How long a save waits, read after read, for a document a sync engine is swapping: its delete and
@@ -622,11 +640,7 @@ export class CaseRepository {
 
   private async readCase(folder: string): Promise<CaseRecord | null> {
     const path = this.casePath(folder, caseFileName);
-    return (await this.readJson(
-      path,
-      `${folder}/${caseFileName}`,
-      isCaseShape,
-    )) as CaseRecord | null;
+    return parseCaseText(await this.storage.readText(path), `${folder}/${caseFileName}`);
   }
 
   // Many folders' files in one go where the storage can; the data folder itself ('') only there.
@@ -643,7 +657,7 @@ export class CaseRepository {
 
   async readCaseConflictCopy(folder: string, fileName: string): Promise<CaseRecord | null> {
     const path = this.casePath(folder, fileName);
-    return (await this.readJson(path, `${folder}/${fileName}`, isCaseShape)) as CaseRecord | null;
+    return parseCaseText(await this.storage.readText(path), `${folder}/${fileName}`);
   }
 
   // Only a name a sync engine gives its copies is removed: whatever goes wrong upstream,
@@ -671,9 +685,7 @@ export class CaseRepository {
     );
     // Each file is parsed as soon as it is in, while the rest are still on their way.
     const reads = await Promise.allSettled(
-      texts.map((text, i) =>
-        text.then((t) => parseJson(t, `${folders[i]}/${caseFileName}`, isCaseShape)),
-      ),
+      texts.map((text, i) => text.then((t) => parseCaseText(t, `${folders[i]}/${caseFileName}`))),
     );
     // A folder that cannot be listed only hides its conflict copies; its case still loads.
     const listed = await listings;

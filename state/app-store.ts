@@ -1,5 +1,12 @@
 // The page's one shared state: which folder is open, what it holds, and every change to it.
 // No React here; AppProvider subscribes to it.
+import {
+  applyBackupImport,
+  type BackupPlan,
+  makeBackup,
+  planBackupImport,
+  restoreBackup,
+} from '../core/backup';
 import { newCaseRecord } from '../core/builders';
 import { type CatalogueItem, catalogueStamp } from '../core/catalogue';
 import { seedDemo } from '../core/demo';
@@ -8,6 +15,7 @@ import {
   type LegacyImportResult,
   type LegacyPlan,
   type LegacyPreview,
+  type PlannedCase,
   planLegacyImport,
   previewLegacyImport,
   readLegacyFile,
@@ -116,6 +124,13 @@ export type AppActions = {
   createCase(input: NewCaseInput): Promise<CaseEntry>;
   saveCase(record: CaseRecord, patch: Partial<CaseRecord>): Promise<CaseEntry>;
   deleteCase(caseId: string): Promise<void>;
+  // The whole open folder as one zip file, named for the moment it was made.
+  backupFolder(
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<{ bytes: Uint8Array; fileName: string }>;
+  // Fills the open folder, not yet set up, from a backup file, then opens it. A failure is
+  // shown, then thrown.
+  restoreFromBackup(file: Blob, onProgress?: (done: number, total: number) => void): Promise<void>;
   // Reads an old browser edition's export; nothing is written.
   previewLegacyImport(fileText: string): Promise<LegacyPreviewed>;
   // Writes the plan into the open folder, then reloads it. A failure is thrown, not shown.
@@ -123,9 +138,18 @@ export type AppActions = {
     plan: LegacyPlan,
     onProgress?: (done: number, total: number) => void,
   ): Promise<LegacyImportResult>;
+  // Reads a phone's backup (a zip of its data folder); nothing is written.
+  previewBackupImport(zip: Uint8Array): Promise<BackupPreviewed>;
+  // Writes the backup's cases, with their files, into the open folder, then reloads it. A failure
+  // is thrown, not shown.
+  importBackup(
+    plan: BackupPlan,
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<LegacyImportResult>;
 };
 
 export type LegacyPreviewed = { plan: LegacyPlan; preview: LegacyPreview };
+export type BackupPreviewed = { plan: BackupPlan; preview: LegacyPreview };
 
 export type AppState = AppData & AppActions;
 
@@ -174,6 +198,14 @@ async function bytesOf(file: Blob): Promise<Uint8Array> {
   } catch {
     throw new StorageError('無法讀取選擇的檔案，請重新選擇', 'io');
   }
+}
+
+const twoDigits = (n: number) => String(n).padStart(2, '0');
+
+// "案匣備份-20261218-1045.zip": sorts by date among the shop's other backups.
+function backupFileName(now: Date): string {
+  const day = `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}`;
+  return `案匣備份-${day}-${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}.zip`;
 }
 
 // A storage that cannot tell is always there: memory folders are.
@@ -357,8 +389,15 @@ export class AppStore {
         );
         this.notify('案件已刪除');
       },
-      previewLegacyImport: (fileText) => this.previewLegacy(fileText),
-      importLegacy: (plan, onProgress) => this.importLegacy(plan, onProgress),
+      backupFolder: (onProgress) => this.backupFolder(onProgress),
+      restoreFromBackup: (file, onProgress) => this.restoreFromBackup(file, onProgress),
+      previewLegacyImport: (fileText) =>
+        this.previewImport(() => planLegacyImport(readLegacyFile(fileText), this.env.clock)),
+      importLegacy: (plan, onProgress) =>
+        this.importInto((repo) => applyLegacyImport(repo, plan, onProgress)),
+      previewBackupImport: (zip) => this.previewImport(() => planBackupImport(zip)),
+      importBackup: (plan, onProgress) =>
+        this.importInto((repo) => applyBackupImport(repo, plan, onProgress)),
     };
   }
 
@@ -715,18 +754,46 @@ export class AppStore {
     });
   }
 
-  private async previewLegacy(fileText: string): Promise<LegacyPreviewed> {
+  // An import's plan (an old edition's export, a phone's backup) and what it would do here.
+  private async previewImport<P extends LegacyPlan<PlannedCase>>(
+    read: () => P,
+  ): Promise<{ plan: P; preview: LegacyPreview }> {
     const repo = this.state.repo;
     if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
-    const plan = planLegacyImport(readLegacyFile(fileText), this.env.clock);
+    const plan = read();
     return { plan, preview: await previewLegacyImport(repo, plan) };
+  }
+
+  private async backupFolder(
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<{ bytes: Uint8Array; fileName: string }> {
+    const { root } = this.state;
+    if (!root) throw new Error('尚未開啟資料夾');
+    const bytes = await makeBackup(this.env.storageFor(root), onProgress);
+    return { bytes, fileName: backupFileName(this.env.today()) };
+  }
+
+  private async restoreFromBackup(
+    file: Blob,
+    onProgress?: (done: number, total: number) => void,
+  ): Promise<void> {
+    const { root } = this.state;
+    try {
+      if (!root || this.state.initialized) throw new Error('只能還原到尚未設定的資料夾');
+      await restoreBackup(this.env.storageFor(root), await bytesOf(file), onProgress);
+    } catch (error) {
+      const reason = messageOf(error);
+      this.notify(reason ? `無法從備份還原：${reason}` : '無法從備份還原', 'error');
+      throw error;
+    }
+    await this.openRoot(root);
+    if (this.state.initialized) this.notify('已從備份還原');
   }
 
   // The screen tells of a failure; what was written before it stays, and is not reloaded here
   // (the next reload or the same import again shows it).
-  private async importLegacy(
-    plan: LegacyPlan,
-    onProgress?: (done: number, total: number) => void,
+  private async importInto(
+    apply: (repo: CaseRepository) => Promise<LegacyImportResult>,
   ): Promise<LegacyImportResult> {
     const repo = this.state.repo;
     if (!repo) throw new StorageError('尚未開啟資料夾', 'io');
@@ -734,7 +801,7 @@ export class AppStore {
     if (!(await this.isThere(repo))) {
       throw new StorageError(missingFolderMessage(this.state.root ?? ''), 'io');
     }
-    const result = await applyLegacyImport(repo, plan, onProgress);
+    const result = await apply(repo);
     try {
       await this.reload(repo);
     } catch (failure) {

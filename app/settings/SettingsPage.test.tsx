@@ -1,9 +1,13 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { zipSync } from 'fflate';
+import { afterEach, describe, expect, onTestFinished, test, vi } from 'vitest';
 import { renderInFolder, testRoot } from '../../casework/testing';
+import { badEntryMessage, makeBackup, notBackupMessage, restoreBackup } from '../../core/backup';
+import { newCaseRecord, newCustomer } from '../../core/builders';
 import { legacyExportCommand, numberExists } from '../../core/legacy-import';
-import type { Settings } from '../../core/records';
+import type { CaseAttachment, Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
+import { MemoryStorage } from '../../core/storage/memory-storage';
 import {
   commandsOf,
   type FakeUpdaterOptions,
@@ -11,7 +15,7 @@ import {
   settleLater,
 } from '../../platform/testing';
 import { useStore } from '../../state/AppProvider';
-import type { WatchedStorage } from '../../state/testing';
+import { testWorld, type WatchedStorage } from '../../state/testing';
 import { hasUnsavedEdits } from '../../state/unsaved-edits';
 import { MainLayout } from '../shell/MainLayout';
 import { SettingsPage } from './SettingsPage';
@@ -731,4 +735,108 @@ describe('importing the old browser edition', () => {
       expect(screen.queryByRole('list', { name: '略過的案件' })).not.toBeInTheDocument();
     },
   );
+
+  describe('a phone backup', () => {
+    const photoBytes = Uint8Array.from({ length: 500 }, (_, i) => (i * 31) & 255);
+    // A phone's folder: 王小姐 (as in the open folder) with a case holding a photo, and a case
+    // whose number the open folder has.
+    async function phoneBackup() {
+      const storage = new MemoryStorage();
+      const repo = new CaseRepository(storage, () => '2026-09-02T02:00:00.000Z');
+      await repo.initialize('手機');
+      const customer = await repo.upsertCustomer(newCustomer({ name: '王小姐' }));
+      const relativePath = 'photos/窗.jpg';
+      const attachment = { id: 'a1', relativePath, fileName: '窗.jpg' } as CaseAttachment;
+      const fresh = newCaseRecord({ id: 'PH-1', customerId: customer.id, title: '現場丈量' });
+      const entry = await repo.saveCase(
+        { ...fresh, attachments: [attachment] },
+        customer.name,
+        null,
+      );
+      await storage.writeBytes(repo.casePath(entry.folder, relativePath), photoBytes);
+      const other = newCaseRecord({ id: existing, customerId: customer.id, title: '手機的' });
+      await repo.saveCase(other, customer.name, null);
+      return { zip: await makeBackup(storage), photo: `cases/${entry.folder}/${relativePath}` };
+    }
+    const backupChooser = () => screen.getByLabelText('匯入手機備份（.zip）…');
+    const chooseZip = (bytes: Uint8Array) =>
+      fireEvent.change(backupChooser(), {
+        target: { files: [new File([bytes.slice()], 'backup.zip', { type: 'application/zip' })] },
+      });
+
+    test('is previewed, written only on 匯入, its files land beside its case', async () => {
+      const { zip, photo } = await phoneBackup();
+      const { storage } = await openWithCases();
+      expect(backupChooser()).toHaveAttribute('accept', '.zip,application/zip');
+      chooseZip(zip);
+      const shown = await screen.findByRole('dialog', { name: '匯入手機備份' });
+      expect(shown).toHaveTextContent('將新增 1 件案件、新增客戶 0 位、對到既有客戶 1 位。');
+      expect(shown).toHaveTextContent(
+        '案件的照片與附件會一起匯入；手機的設定與下單資料庫不會匯入。',
+      );
+      expect(
+        within(within(shown).getByRole('list', { name: '將略過的案件' }))
+          .getAllByRole('listitem')
+          .map((item) => item.textContent),
+      ).toEqual([`${existing}：${numberExists}`]);
+      expect(writes(storage)).toEqual([]);
+
+      fireEvent.click(within(shown).getByRole('button', { name: '匯入' }));
+      expect(
+        await notices().findByText('匯入完成：新增客戶 0、新增案件 1、略過 1'),
+      ).toHaveAttribute('data-kind', 'info');
+      await waitFor(() => expect(stateCases().sort()).toEqual(['PH-1', existing]));
+      expect(Array.from((await storage.readBytes(photo)) ?? [])).toEqual(Array.from(photoBytes));
+      expect(backupChooser()).toHaveValue('');
+    });
+
+    test.each<[string, () => Uint8Array, string]>([
+      ['not a zip', () => new TextEncoder().encode('[]'), notBackupMessage],
+      [
+        'a zip with an entry out of the folder',
+        () => zipSync({ 'settings.json': new Uint8Array(), '../x': new Uint8Array() }),
+        badEntryMessage('../x'),
+      ],
+    ])('a file that is %s is refused with the reason', async (_case, bytes, message) => {
+      const { storage } = await openWithCases();
+      chooseZip(bytes());
+      expect(await notices().findByText(message)).toHaveAttribute('data-kind', 'error');
+      expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+      expect(writes(storage)).toEqual([]);
+    });
+  });
+});
+
+describe('the phone build’s own folder', () => {
+  const phoneWorld = () =>
+    testWorld({ desktop: false, phone: true, mobile: true, mobileRoot: async () => testRoot });
+
+  test('is backed up as one zip, handed over as a download where there is no share sheet', async () => {
+    const made: Blob[] = [];
+    const { createObjectURL, revokeObjectURL } = URL;
+    onTestFinished(() => {
+      Object.assign(URL, { createObjectURL, revokeObjectURL });
+    });
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      made.push(blob);
+      return `blob:backup-${made.length}`;
+    });
+    URL.revokeObjectURL = vi.fn();
+    await openPage({ world: phoneWorld(), cases: [{ title: '王宅' }] });
+    expect(screen.getByRole('region', { name: '手機資料' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '備份資料夾' }));
+    expect(
+      await notices().findByText(/^已產生備份檔「案匣備份-20260919-1000\.zip」/),
+    ).toBeInTheDocument();
+
+    const restored = new MemoryStorage();
+    await restoreBackup(restored, new Uint8Array(await (made.at(-1) as Blob).arrayBuffer()));
+    expect(await restored.listDirs('cases')).toEqual(['VSC-20260910-0001_王小姐']);
+    expect(await restored.exists('settings.json')).toBe(true);
+  });
+
+  test('is not offered on a computer', async () => {
+    await openPage();
+    expect(screen.queryByRole('region', { name: '手機資料' })).toBeNull();
+  });
 });

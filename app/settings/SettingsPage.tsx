@@ -1,7 +1,14 @@
-import { type ChangeEvent, type ReactNode, useEffect, useId, useRef, useState } from 'react';
+import {
+  type ChangeEvent,
+  type ReactNode,
+  type RefObject,
+  useEffect,
+  useId,
+  useRef,
+  useState,
+} from 'react';
 import {
   type LegacyImportResult,
-  type LegacyPlan,
   type LegacyPreview,
   legacyExportCommand,
 } from '../../core/legacy-import';
@@ -26,6 +33,7 @@ import { LogoChooser } from '../setup/LogoPicker';
 import { listFromText } from '../setup/wizard-rules';
 import { applyTextSize, readTextSize, textSizes } from '../shell/text-size';
 import type { SettingsSection } from '../shell/views';
+import { DeviceData } from './DeviceData';
 import {
   applyKeptSettings,
   cleanSettingsPrefix,
@@ -88,7 +96,7 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
 }
 
 export function SettingsPage({ onGuard, section }: SettingsPageProps) {
-  const { settings, root, saveSettings, closeRoot, notify, logoUrl, setLogo } = useStore();
+  const { settings, root, phone, saveSettings, closeRoot, notify, logoUrl, setLogo } = useStore();
   const [state, setState] = useSettingsDraft(settings);
   const [textSize, setTextSize] = useState(readTextSize);
   // What the user typed in the list and number fields, kept while it still says the same.
@@ -462,6 +470,12 @@ export function SettingsPage({ onGuard, section }: SettingsPageProps) {
         </Button>
       </div>
 
+      {phone && (
+        <Section title="手機資料">
+          <DeviceData />
+        </Section>
+      )}
+
       <Section title="軟體更新">
         <p className="settings-section__note">
           啟動時會自動檢查；也可以手動檢查。更新檔來自 GitHub Releases，並經簽章驗證。
@@ -512,10 +526,57 @@ function UpdateCheck() {
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : '';
 
-// The old browser edition's cases: exported by a console line, previewed, then written only once
-// the user agrees.
+// An import read and previewed, waiting for the user's 匯入: where it comes from, what it would
+// do, and how to write it.
+type PendingImport = {
+  title: string;
+  preview: LegacyPreview;
+  total: number;
+  // What else the preview should say of this kind of import.
+  note?: string;
+  run: (onProgress: (done: number, total: number) => void) => Promise<LegacyImportResult>;
+};
+
+// The native file button speaks the browser's language; ours speaks the user's.
+function FileChooser({
+  label,
+  accept,
+  disabled,
+  inputRef,
+  onFile,
+}: {
+  label: string;
+  accept: string;
+  disabled: boolean;
+  inputRef?: RefObject<HTMLInputElement | null>;
+  onFile: (event: ChangeEvent<HTMLInputElement>) => void;
+}) {
+  return (
+    <div>
+      <label
+        className={`ui-button ui-button--secondary settings-page__choose${
+          disabled ? ' settings-page__choose--disabled' : ''
+        }`}
+      >
+        {label}
+        <input
+          ref={inputRef}
+          className="ui-visually-hidden"
+          type="file"
+          accept={accept}
+          disabled={disabled}
+          onChange={onFile}
+        />
+      </label>
+    </div>
+  );
+}
+
+// The old browser edition's cases (exported by a console line) and a phone's backup: each read
+// and previewed, then written only once the user agrees.
 function LegacyImport({ opened }: { opened: boolean }) {
-  const { repo, notify, previewLegacyImport, importLegacy } = useStore();
+  const { repo, notify, previewLegacyImport, importLegacy, previewBackupImport, importBackup } =
+    useStore();
   const chooser = useRef<HTMLInputElement>(null);
   // Opened from the empty case list: the section in view and the chooser one key away.
   useEffect(() => {
@@ -525,7 +586,7 @@ function LegacyImport({ opened }: { opened: boolean }) {
     input.focus({ preventScroll: true });
   }, [opened]);
   const [reading, setReading] = useState(false);
-  const [pending, setPending] = useState<{ plan: LegacyPlan; preview: LegacyPreview } | null>(null);
+  const [pending, setPending] = useState<PendingImport | null>(null);
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const [result, setResult] = useState<LegacyImportResult | null>(null);
 
@@ -540,28 +601,49 @@ function LegacyImport({ opened }: { opened: boolean }) {
     }
   };
 
-  const pick = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    // Cleared, so the same file can be picked again after it is mended.
-    event.target.value = '';
-    if (!file) return;
-    setReading(true);
-    try {
-      setPending(await previewLegacyImport(await file.text()));
-    } catch (error) {
-      fail(error);
-    } finally {
-      setReading(false);
-    }
-  };
+  const pick =
+    (read: (file: File) => Promise<PendingImport>) =>
+    async (event: ChangeEvent<HTMLInputElement>) => {
+      const file = event.target.files?.[0];
+      // Cleared, so the same file can be picked again after it is mended.
+      event.target.value = '';
+      if (!file) return;
+      setReading(true);
+      try {
+        setPending(await read(file));
+      } catch (error) {
+        fail(error);
+      } finally {
+        setReading(false);
+      }
+    };
+
+  const pickLegacy = pick(async (file) => {
+    const { plan, preview } = await previewLegacyImport(await file.text());
+    return {
+      title: '匯入舊版案件',
+      preview,
+      total: plan.cases.length,
+      run: (onProgress) => importLegacy(plan, onProgress),
+    };
+  });
+
+  const pickBackup = pick(async (file) => {
+    const { plan, preview } = await previewBackupImport(new Uint8Array(await file.arrayBuffer()));
+    return {
+      title: '匯入手機備份',
+      preview,
+      total: plan.cases.length,
+      note: '案件的照片與附件會一起匯入；手機的設定與下單資料庫不會匯入。',
+      run: (onProgress) => importBackup(plan, onProgress),
+    };
+  });
 
   const start = async () => {
     if (!pending || progress) return;
-    setProgress({ done: 0, total: pending.plan.cases.length });
+    setProgress({ done: 0, total: pending.total });
     try {
-      const done = await importLegacy(pending.plan, (count, total) =>
-        setProgress({ done: count, total }),
-      );
+      const done = await pending.run((count, total) => setProgress({ done: count, total }));
       setResult(done);
       notify(
         `匯入完成：新增客戶 ${done.customersCreated}、新增案件 ${done.casesCreated}、略過 ${done.casesSkipped.length}`,
@@ -579,6 +661,7 @@ function LegacyImport({ opened }: { opened: boolean }) {
   };
   const preview = pending?.preview;
   const nothingNew = preview?.casesToCreate === 0;
+  const unavailable = !repo || reading;
 
   return (
     <>
@@ -598,24 +681,23 @@ function LegacyImport({ opened }: { opened: boolean }) {
           ，再用下面的按鈕選擇該檔案。照片不會一起搬，之後從案件頁補加。同名同電話會對到既有客戶，已存在的案號會略過。
         </li>
       </ol>
-      <div>
-        {/* The native file button speaks the browser's language; ours speaks the user's. */}
-        <label
-          className={`ui-button ui-button--secondary settings-page__choose${
-            !repo || reading ? ' settings-page__choose--disabled' : ''
-          }`}
-        >
-          選擇舊版匯出的 JSON 檔…
-          <input
-            ref={chooser}
-            className="ui-visually-hidden"
-            type="file"
-            accept=".json,application/json"
-            disabled={!repo || reading}
-            onChange={(event) => void pick(event)}
-          />
-        </label>
-      </div>
+      <FileChooser
+        label="選擇舊版匯出的 JSON 檔…"
+        accept=".json,application/json"
+        disabled={unavailable}
+        inputRef={chooser}
+        onFile={(event) => void pickLegacy(event)}
+      />
+      <p>
+        手機版的資料夾可以備份成一個 .zip
+        檔；選擇該檔案，案件連同照片與附件一起匯入，客戶與案號的規則同上。
+      </p>
+      <FileChooser
+        label="匯入手機備份（.zip）…"
+        accept=".zip,application/zip"
+        disabled={unavailable}
+        onFile={(event) => void pickBackup(event)}
+      />
       {result && result.casesSkipped.length > 0 && (
         <ul className="settings-page__skipped" aria-label="略過的案件">
           {result.casesSkipped.map((skip, i) => (
@@ -627,9 +709,9 @@ function LegacyImport({ opened }: { opened: boolean }) {
           ))}
         </ul>
       )}
-      {preview && (
+      {pending && preview && (
         <Dialog
-          title="匯入舊版案件"
+          title={pending.title}
           onClose={close}
           footer={
             nothingNew ? (
@@ -652,6 +734,7 @@ function LegacyImport({ opened }: { opened: boolean }) {
               位、對到既有客戶 {preview.customersMatched} 位。
             </p>
           )}
+          {pending.note && <p>{pending.note}</p>}
           {preview.skipped.length > 0 && (
             <>
               <p>略過 {preview.skipped.length} 件：</p>

@@ -1,9 +1,10 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { makeBackup } from '../../core/backup';
 import { StorageError } from '../../core/storage/folder-storage';
 import { AppProvider, useStore } from '../../state/AppProvider';
 import { browserTestRoot } from '../../state/app-store';
-import { type TestWorld, testWorld, WatchedStorage } from '../../state/testing';
+import { setUpFolder, type TestWorld, testWorld, WatchedStorage } from '../../state/testing';
 import { SetupWizard } from './SetupWizard';
 
 const home = '/home/me/案件';
@@ -265,5 +266,44 @@ describe('finishing', () => {
     fireEvent.click(button('移除'));
     expect(screen.queryByAltText('logo 預覽')).not.toBeInTheDocument();
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:preview-1');
+  });
+});
+
+describe('the phone build restores its folder from a backup', () => {
+  const phoneWorld = () =>
+    testWorld({ desktop: false, phone: true, mobile: true, mobileRoot: async () => '案件資料' });
+  const pickBackup = async (bytes: Uint8Array) => {
+    const input = await screen.findByLabelText('從備份還原…');
+    fireEvent.change(input, {
+      target: {
+        files: [new File([bytes as BlobPart], '案匣備份.zip', { type: 'application/zip' })],
+      },
+    });
+  };
+
+  test('a backup fills the device folder, which then opens set up', async () => {
+    const office = testWorld();
+    const zip = await makeBackup(await setUpFolder(office, home, { cases: [{ title: '王宅' }] }));
+    const world = phoneWorld();
+    showWizard(world, true);
+    await pickBackup(zip);
+    expect(await screen.findByText('已開啟 沃莎設計')).toBeInTheDocument();
+    expect(screen.getByText('已從備份還原')).toBeInTheDocument();
+    const restored = world.folders.get('案件資料');
+    expect(await restored?.listDirs('cases')).toEqual(['VSC-20260910-0001_王小姐']);
+  });
+
+  test('a file that is no backup is told, and the wizard stays with nothing written', async () => {
+    const world = phoneWorld();
+    showWizard(world, true);
+    await pickBackup(new TextEncoder().encode('not a zip'));
+    expect(await screen.findByText('無法從備份還原：這不是案匣的備份檔')).toBeInTheDocument();
+    expect(screen.getByPlaceholderText('例：沃莎設計')).toBeInTheDocument();
+    expect(await world.folders.get('案件資料')?.listFiles('')).toEqual([]);
+  });
+
+  test('the computer’s wizard offers no restore', async () => {
+    await atCompanyStep();
+    expect(screen.queryByLabelText('從備份還原…')).toBeNull();
   });
 });

@@ -5,6 +5,7 @@ import { industryTemplates, templateFor } from '../../core/templates';
 import { useStore } from '../../state/AppProvider';
 import { Button, Field, Selectable, TextArea, TextInput } from '../../ui';
 import { LogoPicker } from './LogoPicker';
+import { RestoreFromBackup } from './RestoreFromBackup';
 import {
   cleanPrefix,
   listFromText,
@@ -154,6 +155,7 @@ export function SetupWizard({ mobile: mobileDevice = isMobileDevice() }: { mobil
               <Selectable as="div" breakAnywhere className="wizard__path">
                 {root}
               </Selectable>
+              {phone && <RestoreFromBackup disabled={busy} />}
               <Field label="公司名稱" hint="會顯示在側欄與日後的列印文件上">
                 <TextInput
                   value={companyName}

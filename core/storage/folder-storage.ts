@@ -12,6 +12,7 @@ export type FolderStorage = {
   writeText(path: string, text: string, replacing?: string): Promise<void>;
   readBytes(path: string): Promise<Uint8Array | null>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
+  // The empty path names the data folder itself (a backup walks it from there).
   listDirs(path: string): Promise<string[]>;
   listFiles(path: string): Promise<string[]>;
   // What paths.map(listFiles) gives, for many folders in one call; the empty path names the
@@ -82,4 +83,9 @@ export function checkPath(path: string): string {
     path.split('/').every(isSegment);
   if (!isValid) throw new StorageError(`不合法的路徑：${path}`, 'invalid-path');
   return path;
+}
+
+// A folder to list: a path as checkPath takes it, or the empty path for the data folder itself.
+export function checkFolderPath(path: string): string {
+  return path === '' ? path : checkPath(path);
 }

@@ -40,6 +40,8 @@ describe('MemoryStorage', () => {
       [],
     ]);
     await expect(lists[3]).rejects.toMatchObject({ code: 'invalid-path' });
+    expect(await storage.listFiles('')).toEqual(['settings 2.json', 'settings.json']);
+    expect(await storage.listDirs('')).toEqual(['cases']);
   });
 
   test('removing a folder takes everything beneath it but not a sibling with the same start', async () => {
@@ -85,7 +87,7 @@ describe('MemoryStorage', () => {
       storage.readBytes('a//b'),
       storage.writeText('cases/../x', 'x'),
       storage.writeBytes('C:/x', bytes(1)),
-      storage.listDirs(''),
+      storage.listDirs('/'),
       storage.listFiles('a/'),
       storage.mkdir('./cases'),
       storage.remove('.'),

@@ -1,6 +1,7 @@
 // A data folder that lives only as long as the page: browser test mode and the demo.
 import {
   changedSinceReadMessage,
+  checkFolderPath,
   checkPath,
   type FolderStorage,
   StorageError,
@@ -62,19 +63,17 @@ export class MemoryStorage implements FolderStorage {
   }
 
   async listDirs(path: string): Promise<string[]> {
-    checkPath(path);
+    checkFolderPath(path);
     return childNames(this.dirs, path);
   }
 
   async listFiles(path: string): Promise<string[]> {
-    checkPath(path);
+    checkFolderPath(path);
     return childNames(this.files.keys(), path);
   }
 
   listFilesMany(paths: readonly string[]): Promise<string[]>[] {
-    return paths.map((path) =>
-      path === '' ? Promise.resolve(childNames(this.files.keys(), '')) : this.listFiles(path),
-    );
+    return paths.map((path) => this.listFiles(path));
   }
 
   async mkdir(path: string): Promise<void> {

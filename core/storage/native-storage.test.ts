@@ -146,9 +146,21 @@ describe('NativeStorage', () => {
       code: 'invalid-path',
       message: '不合法的路徑：../settings.json',
     });
-    await expect(storage.listDirs('')).rejects.toMatchObject({ code: 'invalid-path' });
+    await expect(storage.listDirs('a/')).rejects.toMatchObject({ code: 'invalid-path' });
     expect(invoke).not.toHaveBeenCalled();
   });
+
+  test.each([
+    ['listDirs', 'fs_list_dirs'],
+    ['listFiles', 'fs_list_files'],
+  ] as const)(
+    '%s of the empty path asks the host for the data folder itself',
+    async (method, cmd) => {
+      const { invoke, storage } = hostAnswering(['a']);
+      expect(await storage[method]('')).toEqual(['a']);
+      expect(invoke).toHaveBeenCalledExactlyOnceWith(cmd, { root, path: '' });
+    },
+  );
 
   describe('readTexts', () => {
     const settle = (reads: Promise<string | null>[]) =>

@@ -2,6 +2,7 @@
 
 import {
   changedSinceReadMessage,
+  checkFolderPath,
   checkPath,
   type FolderStorage,
   StorageError,
@@ -85,8 +86,13 @@ export class NativeStorage implements FolderStorage {
     this.invoke = invoke;
   }
 
-  private async call(cmd: string, path: string, extra?: Record<string, unknown>): Promise<unknown> {
-    checkPath(path);
+  private async call(
+    cmd: string,
+    path: string,
+    extra?: Record<string, unknown>,
+    check: (path: string) => string = checkPath,
+  ): Promise<unknown> {
+    check(path);
     try {
       return await this.invoke(cmd, { root: this.root, path, ...extra });
     } catch (reason) {
@@ -142,7 +148,7 @@ export class NativeStorage implements FolderStorage {
     const asked: number[] = [];
     for (const [i, path] of paths.entries()) {
       try {
-        if (path !== '') checkPath(path);
+        checkFolderPath(path);
         asked.push(i);
       } catch (reason) {
         lists[i] = Promise.reject(reason);
@@ -201,11 +207,11 @@ export class NativeStorage implements FolderStorage {
   }
 
   async listDirs(path: string): Promise<string[]> {
-    return (await this.call('fs_list_dirs', path)) as string[];
+    return (await this.call('fs_list_dirs', path, undefined, checkFolderPath)) as string[];
   }
 
   async listFiles(path: string): Promise<string[]> {
-    return (await this.call('fs_list_files', path)) as string[];
+    return (await this.call('fs_list_files', path, undefined, checkFolderPath)) as string[];
   }
 
   async mkdir(path: string): Promise<void> {

@@ -291,6 +291,7 @@ export class OpfsStorage implements FolderStorage {
     }
   }
 
+  // The empty path lists the data folder itself.
   private async list(path: string, kind: 'file' | 'directory'): Promise<string[]> {
     const folder = await this.folderAt(path === '' ? [] : checkPath(path).split('/'), 'read');
     if (!folder) return [];
@@ -303,11 +304,11 @@ export class OpfsStorage implements FolderStorage {
   }
 
   listDirs(path: string): Promise<string[]> {
-    return this.list(checkPath(path), 'directory');
+    return this.list(path, 'directory');
   }
 
   listFiles(path: string): Promise<string[]> {
-    return this.list(checkPath(path), 'file');
+    return this.list(path, 'file');
   }
 
   listFilesMany(paths: readonly string[]): Promise<string[]>[] {

@@ -80,6 +80,8 @@ export const storageContract: ContractCase[] = [
       same(await storage.listDirs('cases'), ['1', 'B', '_x', 'a', 'b', '中'], 'folders');
       same(await storage.listFiles('cases'), ['A.txt', 'z.txt'], 'files');
       same(await storage.listFiles('cases/a'), [], 'empty folder');
+      same(await storage.listDirs(''), ['cases'], 'the data folder’s folders');
+      same(await storage.listFiles(''), [], 'the data folder’s files');
       same(await storage.listDirs('none'), [], 'missing folder');
       same(await storage.listFiles('none/deeper'), [], 'missing folder deeper');
       if (storage.listFilesMany) {

@@ -43,3 +43,13 @@ export async function loadCore() {
   vm.runInThisContext(code);
   return globalThis.vcmCore;
 }
+
+/** The real program with the bundle run in its page, for tests of core code over the host. */
+export async function startHostWithCore(options) {
+  // Imported here: the benchmarks load this file without wanting the program's harness.
+  const { startHost } = await import('./harness.mjs');
+  const code = await coreBundle();
+  const host = await startHost(options);
+  await host.browser.execute(code);
+  return host;
+}

@@ -1,6 +1,7 @@
 // The page's storage and repository code, bundled on its own so that desktop
 // tests and benchmarks can run it inside the real program.
 
+export { applyBackupImport, makeBackup, planBackupImport } from '../../core/backup';
 export { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
 export { mergeCatalogue } from '../../core/catalogue';
 export {
