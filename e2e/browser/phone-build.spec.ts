@@ -4,6 +4,7 @@ import type { AddressInfo } from 'node:net';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { type Browser, devices, expect, type Page, test } from '@playwright/test';
+import { jpegBytes } from '../fixtures/images.mjs';
 
 // The phone build as a phone meets it: served by an ordinary web server (on 127.0.0.1, a secure
 // context, so service workers run), installed, then started with no network.
@@ -238,7 +239,8 @@ test('once installed it keeps every file and starts with no network', async ({ b
   await context.setOffline(true);
   await page.reload();
   await expect(heading(page)).toBeVisible();
-  await expect(page.getByRole('button', { name: '以測試模式開始' })).toBeVisible();
+  // The phone's own folder opens at once, ready to be set up.
+  await expect(page.getByLabel('公司名稱')).toBeVisible();
   expect((await workers(page)).controlled).toBe(true);
   // An address of the app never visited before starts it as well.
   await page.goto(`${server.url}?from=home-screen`);
@@ -287,6 +289,97 @@ test('a new version waits until every window of the app has closed', async ({ br
   await expect
     .poll(() => workers(reopened), workerSteps)
     .toEqual({ installing: null, waiting: null, active: 'activated', controlled: true });
+  expect(problems).toEqual([]);
+  await context.close();
+});
+
+// What the phone's private folder holds for a case, read straight from the browser's storage.
+function deviceCase(page: Page, caseNumber: string) {
+  return page.evaluate(async (caseNumber) => {
+    const top = await navigator.storage.getDirectory();
+    const cases = await (await top.getDirectoryHandle('案件資料')).getDirectoryHandle('cases');
+    for await (const [name, entry] of cases.entries()) {
+      if (!name.startsWith(caseNumber) || entry.kind !== 'directory') continue;
+      const folder = entry as FileSystemDirectoryHandle;
+      const record = JSON.parse(
+        await (await (await folder.getFileHandle('case.json')).getFile()).text(),
+      );
+      const photos = [];
+      for (const window of record.windows) {
+        for (const photo of window.photos) {
+          let file: FileSystemDirectoryHandle = folder;
+          const parts = photo.relativePath.split('/');
+          for (const part of parts.slice(0, -1)) file = await file.getDirectoryHandle(part);
+          const blob = await (await file.getFileHandle(parts.at(-1))).getFile();
+          const bitmap = await createImageBitmap(blob);
+          photos.push({
+            type: blob.type || photo.mimeType,
+            width: bitmap.width,
+            height: bitmap.height,
+          });
+        }
+      }
+      return { folder: name, windows: record.windows.map((w: { code: string }) => w.code), photos };
+    }
+    return null;
+  }, caseNumber);
+}
+
+test('a fitter sets up, measures with a camera photo and no signal, and finds it all the next day', async ({
+  browser,
+}) => {
+  const { context, problems } = await phone(browser);
+  const page = await context.newPage();
+  await installed(page);
+  await context.setOffline(true);
+  await page.reload();
+
+  await expect(page.locator('.wizard__path')).toHaveText('案件資料');
+  await page.getByLabel('公司名稱').fill('晨光窗簾');
+  const next = page.getByRole('button', { name: '下一步' });
+  for (let step = 0; step < 4; step++) await next.tap();
+  await page.getByRole('button', { name: '建立並開始使用' }).tap();
+  await expect(page.getByText('資料夾已初始化')).toBeVisible();
+
+  await page.goto(`${server.url}?view=measure`);
+  await page.getByLabel('丈量案件').selectOption('__new__');
+  await page.getByLabel('新案件客戶姓名').fill('林先生');
+  await page.getByLabel('新案件電話').fill('0933-222-111');
+  await page.getByRole('button', { name: '建立案件並開始丈量' }).tap();
+  await expect(page.getByRole('group', { name: '新增第 1 扇' })).toBeVisible();
+  const caseNumber = await page.getByLabel('丈量案件').inputValue();
+
+  // A phone camera's picture, larger than the phone keeps.
+  await page.getByLabel('窗戶名稱').fill('落地窗');
+  await page.getByLabel('丈量寬度').fill('240');
+  await page.getByLabel('丈量高度').fill('265');
+  await page.getByLabel('拍攝丈量照片').setInputFiles({
+    name: 'IMG_0001.jpg',
+    mimeType: 'image/jpeg',
+    buffer: jpegBytes(2600, 1800, { noise: true }),
+  });
+  await page.getByRole('button', { name: '儲存並量下一扇' }).tap();
+  await expect(page.locator('.measure__status')).toHaveText(
+    /^已儲存 .*W01：240 × 265 公分，1 張照片/,
+  );
+  await page.getByLabel('丈量寬度').fill('120');
+  await page.getByLabel('丈量高度').fill('150');
+  await page.getByRole('button', { name: '儲存並量下一扇' }).tap();
+  await expect(page.locator('.measure__status')).toHaveText(/^已儲存 .*W02：120 × 150 公分/);
+
+  // The app is closed; the next day it starts again, still with no signal.
+  await page.close();
+  const nextDay = await context.newPage();
+  await nextDay.goto(`${server.url}?view=measure`);
+  await nextDay.getByLabel('丈量案件').selectOption(caseNumber);
+  await expect(nextDay.getByRole('region', { name: '已量清單' }).getByRole('listitem')).toHaveCount(
+    2,
+  );
+  expect(await deviceCase(nextDay, caseNumber)).toEqual({
+    folder: `${caseNumber}_林先生`,
+    windows: ['W01', 'W02'],
+    photos: [{ type: 'image/jpeg', width: 2048, height: 1418 }],
+  });
   expect(problems).toEqual([]);
   await context.close();
 });
