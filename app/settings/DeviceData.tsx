@@ -21,6 +21,9 @@ function keptText(persisted: boolean | null): string {
   return '這個瀏覽器沒有說明是否會保留資料，請定期備份。';
 }
 
+const where =
+  '資料存在這台裝置上、只有案匣能開啟的資料夾裡，「檔案」App 看不到它。備份檔（.zip）含所有案件、照片與附件，可存到「檔案」、傳到電腦，或在桌面版「設定 → 匯入舊版（網頁版）案件」匯入。';
+
 export function DeviceData() {
   const { backupFolder, notify } = useStore();
   const [status, setStatus] = useState<DeviceStorageStatus | null>(null);
@@ -59,16 +62,16 @@ export function DeviceData() {
 
   return (
     <>
-      <p className="settings-section__note">
-        資料存在這台裝置上、只有案匣能開啟的資料夾裡，「檔案」App
-        看不到它。備份檔（.zip）含所有案件、照片與附件，可存到「檔案」、傳到電腦，或在桌面版「設定 →
-        匯入舊版資料」匯入。
-      </p>
+      <p className="settings-section__note">{where}</p>
       <p className="settings-section__note" aria-live="polite">
         {status === null ? '讀取中…' : keptText(status.persisted)}
-        {status?.usage != null &&
-          ` 已使用 ${byteSize(status.usage)}${status.quota != null ? `，可用上限約 ${byteSize(status.quota)}` : ''}。`}
       </p>
+      {status?.usage != null && (
+        <p className="settings-section__note">
+          已使用 {byteSize(status.usage)}
+          {status.quota != null && `，可用上限約 ${byteSize(status.quota)}`}。
+        </p>
+      )}
       <div className="settings-page__actions">
         <Button variant="primary" disabled={progress !== null} onClick={() => void backUp()}>
           {progress === null

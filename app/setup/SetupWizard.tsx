@@ -19,7 +19,7 @@ type Labels = Partial<Record<CaseStatus, string>>;
 
 // Where the phone build keeps its folder: the browser's own storage, which no file app shows.
 export const phoneFolderText =
-  '手機版將資料保存在這台裝置上、只有案匣能開啟的資料夾裡（「檔案」App 看不到它）。請定期到「設定 → 手機資料」按「備份資料夾」存一份備份檔；目前不會自動同步桌面資料，備份檔可在桌面版「設定 → 匯入舊版資料」匯入。';
+  '手機版將資料保存在這台裝置上、只有案匣能開啟的資料夾裡（「檔案」App 看不到它）。請定期到「設定 → 手機資料」按「備份資料夾」存一份備份檔；目前不會自動同步桌面資料，備份檔可在桌面版「設定 → 匯入舊版（網頁版）案件」匯入。';
 
 export function SetupWizard({ mobile: mobileDevice = isMobileDevice() }: { mobile?: boolean }) {
   const { desktop, phone, root, chooseRoot, initialize, closeRoot, notify } = useStore();

@@ -4,6 +4,7 @@
 export { applyBackupImport, makeBackup, planBackupImport } from '../../core/backup';
 export { newCaseRecord, newCaseWindow, newCustomer } from '../../core/builders';
 export { mergeCatalogue } from '../../core/catalogue';
+export { seedDemo } from '../../core/demo';
 export {
   applyLegacyImport,
   planLegacyImport,
