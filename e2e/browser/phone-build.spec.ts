@@ -3,8 +3,9 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { type Browser, devices, expect, type Page, test } from '@playwright/test';
+import { expect, type Page, test } from '@playwright/test';
 import { jpegBytes } from '../fixtures/images.mjs';
+import { phoneContext } from '../fixtures/phone-context';
 
 // The phone build as a phone meets it: served by an ordinary web server (on 127.0.0.1, a secure
 // context, so service workers run), installed, then started with no network.
@@ -79,26 +80,6 @@ test.afterEach(() => {
   server.uncached.clear();
 });
 
-// A phone's browser: the iPhone's screen, touch and user agent, in the configured Chromium.
-async function phone(browser: Browser) {
-  const { defaultBrowserType: _, ...iPhone } = devices['iPhone 13'];
-  const context = await browser.newContext({
-    ...iPhone,
-    locale: 'zh-TW',
-    timezoneId: 'Asia/Taipei',
-    serviceWorkers: 'allow',
-  });
-  const problems: string[] = [];
-  const watch = (page: Page) => {
-    page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
-    page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-    });
-  };
-  context.on('page', watch);
-  return { context, problems };
-}
-
 // A bound for the service worker's own steps (install, activation), which a busy machine slows.
 const workerSteps = { timeout: 20_000 };
 
@@ -135,7 +116,7 @@ function pngHeader(bytes: Buffer) {
 test('it installs to the home screen as 案匣, coloured like the page, with real icons', async ({
   browser,
 }) => {
-  const { context, problems } = await phone(browser);
+  const { context, problems } = await phoneContext(browser);
   const page = await context.newPage();
   await page.goto(server.url);
   await expect(heading(page)).toBeVisible();
@@ -219,7 +200,7 @@ test('it installs to the home screen as 案匣, coloured like the page, with rea
 });
 
 test('once installed it keeps every file and starts with no network', async ({ browser }) => {
-  const { context, problems } = await phone(browser);
+  const { context, problems } = await phoneContext(browser);
   const page = await context.newPage();
   await installed(page);
 
@@ -250,7 +231,7 @@ test('once installed it keeps every file and starts with no network', async ({ b
 });
 
 test('a new version waits until every window of the app has closed', async ({ browser }) => {
-  const { context, problems } = await phone(browser);
+  const { context, problems } = await phoneContext(browser);
   const page = await context.newPage();
   await installed(page);
   await page.reload();
@@ -328,7 +309,7 @@ function deviceCase(page: Page, caseNumber: string) {
 test('a fitter sets up, measures with a camera photo and no signal, and finds it all the next day', async ({
   browser,
 }) => {
-  const { context, problems } = await phone(browser);
+  const { context, problems } = await phoneContext(browser);
   const page = await context.newPage();
   await installed(page);
   await context.setOffline(true);

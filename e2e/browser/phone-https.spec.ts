@@ -15,7 +15,8 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { type Browser, chromium, devices, expect, type Page, test } from '@playwright/test';
+import { type Browser, chromium, expect, type Page, test } from '@playwright/test';
+import { phoneContext } from '../fixtures/phone-context';
 
 // The phone build behind the nginx site the README gives, run by the real nginx over HTTPS, as a
 // phone installs it from a shop's server.
@@ -222,25 +223,6 @@ test.afterAll(async () => {
   if (server.temp) rmSync(server.temp, { recursive: true, force: true });
 });
 
-// A phone's browser: the iPhone's screen, touch and user agent, in the configured Chromium.
-async function phone(browser: Browser) {
-  const { defaultBrowserType: _, ...iPhone } = devices['iPhone 13'];
-  const context = await browser.newContext({
-    ...iPhone,
-    locale: 'zh-TW',
-    timezoneId: 'Asia/Taipei',
-    serviceWorkers: 'allow',
-  });
-  const problems: string[] = [];
-  context.on('page', (page: Page) => {
-    page.on('pageerror', (error) => problems.push(`pageerror: ${error.message}`));
-    page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-    });
-  });
-  return { context, problems };
-}
-
 const heading = (page: Page) => page.getByRole('heading', { level: 1, name: '案匣' });
 
 test('nginx serves each file of the phone build with the caching and type a phone needs', async () => {
@@ -301,7 +283,7 @@ test('nginx serves each file of the phone build with the caching and type a phon
 
 test('over HTTPS a phone installs the app and starts it with no network', async () => {
   if (!server.browser) throw new Error('no browser');
-  const { context, problems } = await phone(server.browser);
+  const { context, problems } = await phoneContext(server.browser);
   const page = await context.newPage();
   const response = await page.goto(server.origin);
   expect(response?.status()).toBe(200);

@@ -4,14 +4,11 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { coreBundle } from './core-bundle.mjs';
-import { startHost } from './harness.mjs';
+import { startHostWithCore } from './core-bundle.mjs';
 
 let host;
 before(async () => {
-  const code = await coreBundle();
-  host = await startHost();
-  await host.browser.execute(code);
+  host = await startHostWithCore();
 });
 after(async () => {
   await host?.stop();
