@@ -312,6 +312,30 @@ describe('a phone backup taken into a desktop folder', () => {
     expect(await contents(storage)).toEqual(before);
   });
 
+  test('an import cut short by a failing file write is finished by the next, never left listed half', async () => {
+    const phone = await phoneFolder();
+    const zip = await makeBackup(phone.storage);
+    const { storage, repo } = await desktopFolder();
+    const write = storage.writeBytes.bind(storage);
+    // The photo goes in, the attachment does not.
+    storage.writeBytes = (path, bytes) =>
+      path.endsWith('.pdf')
+        ? Promise.reject(new StorageError('磁碟已滿', 'io'))
+        : write(path, bytes);
+    await expect(applyBackupImport(repo, planBackupImport(zip))).rejects.toThrow('磁碟已滿');
+    expect(await repo.loadCase('PH-20260901-0001')).toBeNull();
+
+    storage.writeBytes = write;
+    const again = await applyBackupImport(repo, planBackupImport(zip));
+    expect(again.casesCreated).toBe(1);
+    const folder = `cases/${phone.folder}`;
+    expect(await folderFiles(storage, folder)).toEqual([
+      `${folder}/case.json`,
+      `${folder}/attachments/報價單.pdf`,
+      `${folder}/photos/客廳 窗.jpg`,
+    ]);
+  });
+
   test('the backup’s settings and order library stay out', async () => {
     const phone = await phoneFolder();
     const phoneRepo = new CaseRepository(phone.storage, clock);

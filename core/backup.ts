@@ -317,14 +317,14 @@ export function applyBackupImport(
   plan: BackupPlan,
   onProgress?: Progress,
 ): Promise<LegacyImportResult> {
-  return applyLegacyImport(repo, plan, onProgress, async (created, { files }) => {
+  return applyLegacyImport(repo, plan, onProgress, async (folder, { files }) => {
     if (files.length === 0) return;
     const bytesOf = unpack(
       plan.zip,
       files.map(({ entry }) => entry),
     );
     for (const { entry, relativePath } of files) {
-      const path = checkPath(repo.casePath(created.folder, relativePath));
+      const path = checkPath(repo.casePath(folder, relativePath));
       await repo.storage.writeBytes(path, bytesOf(entry));
     }
   });

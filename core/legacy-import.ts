@@ -18,7 +18,7 @@ import {
   operationModes,
   windowTypes,
 } from './records';
-import type { CaseEntry, CaseRepository } from './repository';
+import { type CaseRepository, caseFileName, caseFolderName, casesFolder } from './repository';
 import { StorageError } from './storage/folder-storage';
 
 export const legacyStorageKeys = [
@@ -323,14 +323,25 @@ export async function previewLegacyImport(
   };
 }
 
+// A case folder that is there without its case.json.
+async function isUnfinished(repo: CaseRepository, folder: string): Promise<boolean> {
+  const inCases = `${casesFolder}/${folder}`;
+  return (
+    (await repo.storage.exists(inCases)) &&
+    !(await repo.storage.exists(`${inCases}/${caseFileName}`))
+  );
+}
+
 // Writes as it goes: the customer book once, then each case; a failure part way leaves what was
-// written, and importing the same file again finishes the rest. `afterCase` writes whatever else
-// a created case brings (its files) before the next one.
+// written, and importing the same file again finishes the rest. `caseFiles` writes whatever else
+// a case brings (its files) into its folder before its case.json, so a case is listed only once
+// it is whole; a folder of the case's own name left without case.json by a failed import is an
+// unfinished case of this import, finished the next time rather than skipped.
 export async function applyLegacyImport<C extends PlannedCase>(
   repo: CaseRepository,
   plan: LegacyPlan<C>,
   onProgress?: (done: number, total: number) => void,
-  afterCase?: (created: CaseEntry, planned: C) => Promise<void>,
+  caseFiles?: (folder: string, planned: C) => Promise<void>,
 ): Promise<LegacyImportResult> {
   const book = await repo.loadCustomers();
   const storedByKey = new Map(
@@ -355,16 +366,17 @@ export async function applyLegacyImport<C extends PlannedCase>(
   for (const planned of plan.cases) {
     const { record, customerKey: key } = planned;
     onProgress?.(done++, plan.cases.length);
-    if (taken.has(record.id)) {
+    const customer = chosen.get(key);
+    const folder = caseFolderName(record.id, customer?.name ?? '');
+    if (taken.has(record.id) && !(caseFiles && (await isUnfinished(repo, folder)))) {
       result.casesSkipped.push({ id: record.id, reason: numberExists });
       continue;
     }
-    const customer = chosen.get(key);
     const saved = { ...record, customerId: customer?.id ?? record.customerId };
+    await caseFiles?.(folder, planned);
     // Its own stamp, so that it sorts among the folder's cases by its old date.
-    const created = await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt);
+    await repo.addNewCase(saved, customer?.name ?? '', record.updatedAt);
     taken.add(record.id);
-    await afterCase?.(created, planned);
     result.casesCreated++;
   }
   onProgress?.(done, plan.cases.length);
