@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { newCaseWindow } from '../../core/builders';
 import type { CaseAttachment, CasePhoto, CaseRecord, Quote } from '../../core/records';
@@ -7,6 +7,13 @@ import { jpegBytes } from '../../e2e/fixtures/images.mjs';
 import type { WatchedStorage } from '../../state/testing';
 import { CaseEditor } from '../editor/CaseEditor';
 import { recordObjectUrls, renderInFolder, testRoot } from '../testing';
+import { makeThumbnail } from './photo-thumbnail';
+
+// The test environment cannot decode pictures: a small copy is a few bytes of its own.
+vi.mock('./photo-thumbnail', async (original) => ({
+  ...(await original<typeof import('./photo-thumbnail')>()),
+  makeThumbnail: vi.fn(async () => new Blob(['small copy'], { type: 'image/jpeg' })),
+}));
 
 const caseId = 'VSC-20260910-0001';
 const folder = `${caseId}_王小姐`;
@@ -471,6 +478,99 @@ describe('showing photos in a plain browser', () => {
     for (const finish of waiting) finish();
     await Promise.all(read.mock.results.map((result) => result.value));
     expect(made).toHaveLength(1);
+  });
+});
+
+// An observer that reports only what the test says has come near the screen.
+class NearScreen {
+  static last: NearScreen | null = null;
+  watched = new Set<Element>();
+  constructor(private readonly report: IntersectionObserverCallback) {
+    NearScreen.last = this;
+  }
+  observe(element: Element) {
+    this.watched.add(element);
+  }
+  unobserve(element: Element) {
+    this.watched.delete(element);
+  }
+  disconnect() {
+    this.watched.clear();
+  }
+  show(elements: Element[], isIntersecting = true) {
+    const entries = elements
+      .filter((element) => this.watched.has(element))
+      .map((target) => ({ target, isIntersecting }) as IntersectionObserverEntry);
+    act(() => this.report(entries, this as unknown as IntersectionObserver));
+  }
+}
+
+describe('showing a case full of large photos in a plain browser', () => {
+  const large = { width: 4032, height: 3024 };
+  const names = ['a', 'b', 'c'];
+  const threePhotos = {
+    windows: [
+      item(
+        'W01',
+        names.map((name) => photoEntry(`p-${name}`, `photos/W01_front_${name}.jpg`, large)),
+      ),
+    ],
+  };
+  const files = Object.fromEntries(names.map((name) => [`photos/W01_front_${name}.jpg`, jpeg]));
+  const frame = (i: number) => within(tiles()[i] as HTMLElement).getByTitle('看原尺寸');
+  const picture = (name: string) =>
+    screen.findByRole('img', { name: new RegExp(`_${name}\\.jpg$`) });
+
+  beforeEach(() => {
+    NearScreen.last = null;
+    vi.mocked(makeThumbnail).mockClear();
+    vi.stubGlobal('IntersectionObserver', NearScreen);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  test('only photos near the screen are read, each as a small copy, the rest as they come near', async () => {
+    const { storage } = await openTab(threePhotos, { files });
+    const read = vi.spyOn(storage, 'readBytes');
+    const observer = NearScreen.last as NearScreen;
+    expect(observer).not.toBeNull();
+    observer.show([frame(0)]);
+    const first = await picture('a');
+    expect(read.mock.calls.map(([path]) => path)).toEqual([inCase('photos/W01_front_a.jpg')]);
+    expect(within(tiles()[1] as HTMLElement).queryByRole('img')).not.toBeInTheDocument();
+    expect(within(tiles()[2] as HTMLElement).queryByRole('img')).not.toBeInTheDocument();
+    const copy = made.find(({ url }) => url === first.getAttribute('src'));
+    expect(await copy?.blob.text()).toBe('small copy');
+    expect(makeThumbnail).toHaveBeenCalledTimes(1);
+
+    observer.show([frame(2)]);
+    await picture('c');
+    expect(read.mock.calls.map(([path]) => path)).toEqual([
+      inCase('photos/W01_front_a.jpg'),
+      inCase('photos/W01_front_c.jpg'),
+    ]);
+    expect(within(tiles()[1] as HTMLElement).queryByRole('img')).not.toBeInTheDocument();
+  });
+
+  test('the viewer reads the whole photo and lets it go when closed; leaving releases every copy', async () => {
+    await openTab(threePhotos, { files });
+    const observer = NearScreen.last as NearScreen;
+    observer.show([frame(0), frame(1)]);
+    const thumbnails = [await picture('a'), await picture('b')].map((img) =>
+      img.getAttribute('src'),
+    );
+
+    fireEvent.click(frame(1));
+    const dialog = await screen.findByRole('dialog', { name: 'W01｜正面　W01_front_b.jpg' });
+    const whole = within(dialog).getByRole('img').getAttribute('src') ?? '';
+    expect(thumbnails).not.toContain(whole);
+    const wholeBytes = made.find(({ url }) => url === whole)?.blob;
+    expect(new Uint8Array((await wholeBytes?.arrayBuffer()) ?? new ArrayBuffer(0))).toEqual(jpeg);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(released).toEqual([whole]));
+
+    fireEvent.click(screen.getByRole('tab', { name: '備註' }));
+    await waitFor(() => expect([...released].sort()).toEqual([whole, ...thumbnails].sort()));
   });
 });
 

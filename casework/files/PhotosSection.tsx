@@ -48,6 +48,7 @@ export function PhotosSection({
     folder,
     repo,
     root,
+    viewing?.photo ?? null,
   );
   // An item that has gone meanwhile (a newer stored case) gives way to the first one.
   const itemId = windows.some((item) => item.id === chosenItemId) ? chosenItemId : windows[0]?.id;
@@ -103,6 +104,7 @@ export function PhotosSection({
             return (
               <li key={`${shown.item.id}/${photo.id}`} className="files__photo">
                 <button
+                  ref={images.frameRef(photo)}
                   type="button"
                   className="files__frame"
                   title="看原尺寸"

@@ -1,76 +1,40 @@
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { dirname, extname, join, relative, resolve, sep } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, type Page, test } from '@playwright/test';
 import { jpegBytes } from '../fixtures/images.mjs';
 import { phoneContext } from '../fixtures/phone-context';
+import { builtFiles, startStaticServer } from '../fixtures/static-server.mjs';
 
 // The phone build as a phone meets it: served by an ordinary web server (on 127.0.0.1, a secure
 // context, so service workers run), installed, then started with no network.
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const dir = resolve(root, 'dist-phone');
 
-const types: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-  '.json': 'application/json',
-};
-
-// Every file of the build as a path under its root, as a web server would serve it.
-function builtFiles(folder = dir): string[] {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const full = join(folder, entry.name);
-    return entry.isDirectory() ? builtFiles(full) : [relative(dir, full).split(sep).join('/')];
-  });
-}
-
 const server = {
   url: '',
-  close: () => {},
+  close: async () => {},
   // [from, to]: sw.js is served with `from` replaced, as the next build's would differ.
   workerEdit: null as [string, string] | null,
   // Files asked for past the HTTP cache (Cache-Control: no-cache), as a fresh precache must.
   uncached: new Set<string>(),
 };
 
-function serve(request: IncomingMessage, response: ServerResponse) {
-  const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).slice(1);
-  let file = resolve(dir, path || 'index.html');
-  // Anything not built, a path outside the folder included, is the app's one page.
-  if (!file.startsWith(dir + sep) || !existsSync(file) || !builtFiles().includes(path)) {
-    file = join(dir, 'index.html');
-  }
-  const name = relative(dir, file).split(sep).join('/');
-  if (/no-cache/.test(request.headers['cache-control'] ?? '')) server.uncached.add(name);
-  let body: Buffer | string = readFileSync(file);
-  if (name === 'sw.js' && server.workerEdit) {
-    body = body.toString('utf8').replaceAll(...server.workerEdit);
-  }
-  response.writeHead(200, {
-    'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-    // Hashed assets are kept for a year, as a real deployment would: only a precache that goes
-    // past the HTTP cache is sure to fetch what it names.
-    'Cache-Control': name.startsWith('assets/')
-      ? 'public, max-age=31536000, immutable'
-      : 'no-cache',
-  });
-  response.end(body);
-}
-
 test.beforeAll(async () => {
   if (!existsSync(join(dir, 'index.html')) || !existsSync(join(dir, 'sw.js'))) {
     throw new Error('dist-phone/ is missing: run `npm run build:phone` (or `make mobile`) first.');
   }
-  const http = createServer(serve);
-  await new Promise<void>((done) => http.listen(0, '127.0.0.1', done));
-  server.url = `http://127.0.0.1:${(http.address() as AddressInfo).port}/`;
-  server.close = () => http.close();
+  const started = await startStaticServer(dir, {
+    seen: (name, request) => {
+      if (/no-cache/.test(request.headers['cache-control'] ?? '')) server.uncached.add(name);
+    },
+    edit: (name, body) =>
+      name === 'sw.js' && server.workerEdit
+        ? body.toString('utf8').replaceAll(...server.workerEdit)
+        : undefined,
+  });
+  server.url = started.url;
+  server.close = started.close;
 });
 
 test.afterAll(() => server.close());
@@ -204,7 +168,7 @@ test('once installed it keeps every file and starts with no network', async ({ b
   const page = await context.newPage();
   await installed(page);
 
-  const expected = builtFiles()
+  const expected = builtFiles(dir)
     .filter((file) => file !== 'sw.js')
     .sort();
   const cached = await page.evaluate(async () => {
