@@ -276,6 +276,34 @@ function traceRun(contender, r) {
   }
 }
 
+// Where each contender's memory goes: per process (by name), PSS by kind of mapping, medians
+// over the rounds. The JavaScript heap is among the anonymous memory of the web process.
+function printBreakdown(contender, runs) {
+  const perRun = runs.map((r) => {
+    const byProcess = new Map();
+    for (const p of r.processes) {
+      const sums = byProcess.get(p.name) ?? { total: 0 };
+      sums.total += p.pss;
+      for (const [kind, kb] of Object.entries(p.kinds)) sums[kind] = (sums[kind] ?? 0) + kb;
+      byProcess.set(p.name, sums);
+    }
+    return byProcess;
+  });
+  console.log(`  ${contender.label}, PSS by process and kind (medians, MB):`);
+  const names = new Set(perRun.flatMap((m) => [...m.keys()]));
+  for (const name of names) {
+    const kinds = new Set(perRun.flatMap((m) => Object.keys(m.get(name) ?? {})));
+    const value = (kind) => median(perRun.map((m) => m.get(name)?.[kind] ?? 0)) / 1024;
+    const parts = [...kinds]
+      .filter((kind) => kind !== 'total')
+      .map((kind) => [kind, value(kind)])
+      .filter(([, mb]) => mb >= 0.5)
+      .sort((a, b) => b[1] - a[1])
+      .map(([kind, mb]) => `${kind} ${mb.toFixed(1)}`);
+    console.log(`    ${name}: ${value('total').toFixed(1)} = ${parts.join(', ')}`);
+  }
+}
+
 const { server, port } = await servePage();
 try {
   const list = contenders(`http://127.0.0.1:${port}/`);
@@ -321,6 +349,7 @@ try {
       );
     }
   }
+  for (const c of list) printBreakdown(c, results.get(c.name));
   console.log(`  last frames of the first round: ${path.relative(root, framesDir)}/`);
 } finally {
   server.close();

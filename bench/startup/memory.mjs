@@ -56,7 +56,7 @@ export function treeMemory(root) {
   const processes = [];
   for (const p of processTree(root)) {
     const m = rollup(p.pid);
-    if (m) processes.push({ ...p, ...m });
+    if (m) processes.push({ ...p, ...m, kinds: pssByKind(p.pid) ?? {} });
   }
   return {
     pss: processes.reduce((s, p) => s + p.pss, 0),
@@ -65,4 +65,40 @@ export function treeMemory(root) {
     cpu: processes.reduce((s, p) => s + p.ticks, 0) / 100,
     processes,
   };
+}
+
+// What a mapping holds, from its name in smaps: enough to see where a process's memory goes.
+function kindOf(name) {
+  if (name === '' || name === '[heap]' || name.startsWith('[anon'))
+    return 'heap and other anonymous';
+  if (name === '[stack]' || name.startsWith('[stack')) return 'stacks';
+  if (/\.(ttf|otf|ttc|woff2?)$|fontconfig|\.cache-\d+$/.test(name)) return 'fonts';
+  if (/\.so(\.\d+)*$/.test(name)) return 'libraries';
+  if (/^\/dev\/(dri|shm)|^\/memfd:|^\/SYSV|^\/drm|gbm/.test(name))
+    return 'painting buffers (shared)';
+  if (/\/icu|\.dat$/.test(name)) return 'ICU data';
+  if (name.startsWith('[')) return 'kernel';
+  return 'other files';
+}
+
+/** PSS in kB by kind of mapping, for one process. */
+export function pssByKind(pid) {
+  let text;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  } catch {
+    return null;
+  }
+  const kinds = {};
+  let kind = 'heap and other anonymous';
+  for (const line of text.split('\n')) {
+    const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (header) {
+      kind = kindOf(header[1].trim());
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss) kinds[kind] = (kinds[kind] ?? 0) + Number(pss[1]);
+  }
+  return kinds;
 }
