@@ -137,7 +137,12 @@ async function measureRun(data) {
       floors.push(await browser.executeAsync(openPlainTab, '備註'));
       again.push((await browser.executeAsync(openTabTimed, '照片與附件')).ms);
     }
-    return { first, again, floors, closed, open, scrolled };
+    // Back to the case list, as the user leaves the case: what the web process keeps of it.
+    await (await browser.$('button=← 案件清單')).click();
+    await (await browser.$(`td=${caseNumber(1)}`)).waitForDisplayed({ timeout: 15000 });
+    await sleep(SETTLE_MS);
+    const back = webProcessMemory(program);
+    return { first, again, floors, closed, open, scrolled, back };
   } finally {
     await host.stop();
   }
@@ -188,7 +193,7 @@ try {
     `  tab click to every thumbnail in view loaded (${runs[0].first.inView} in view): first opening median ${median(firsts).toFixed(0)} ms (max ${Math.max(...firsts).toFixed(0)} ms); reopened median ${median(agains).toFixed(0)} ms${failed ? `; ${failed} failed to load` : ''}; floor (opening 備註) ${floor.toFixed(0)} ms, first opening ${(median(firsts) / floor).toFixed(1)}×`,
   );
   console.log(
-    `  web process: tab closed ${memory('closed')}; tab open ${memory('open')}; after scrolling through all ${memory('scrolled')}`,
+    `  web process: tab closed ${memory('closed')}; tab open ${memory('open')}; after scrolling through all ${memory('scrolled')}; back at the case list ${memory('back')}`,
   );
 } finally {
   await rm(work, { recursive: true, force: true });

@@ -8,6 +8,7 @@ import type { WatchedStorage } from '../../state/testing';
 import { CaseEditor } from '../editor/CaseEditor';
 import { recordObjectUrls, renderInFolder, testRoot } from '../testing';
 import { makeThumbnail } from './photo-thumbnail';
+import { hostedGridSide } from './use-photo-images';
 
 // The test environment cannot decode pictures: a small copy is a few bytes of its own.
 vi.mock('./photo-thumbnail', async (original) => ({
@@ -574,6 +575,17 @@ describe('showing a case full of large photos in a plain browser', () => {
   });
 });
 
+test.each([
+  [1, 320],
+  [1.25, 400],
+  [1.5, 480],
+  [2, 640],
+  [4, 960],
+  [0.5, 320],
+])('at a pixel density of %d the host makes grid copies %d pixels long', (density, side) => {
+  expect(hostedGridSide(density)).toBe(side);
+});
+
 describe('showing photos in the desktop program', () => {
   beforeEach(() => {
     window.__HOST_INTERNALS__ = { invoke: vi.fn(async () => null) };
@@ -588,7 +600,8 @@ describe('showing photos in the desktop program', () => {
   test('the grid asks the host for small copies; a click shows the whole photo until Esc or a click', async () => {
     await openTab({ windows: [item('W01', [photoEntry('p1', 'photos/W01_front_a.jpg')])] });
     const thumbnail = screen.getByRole('img', { name: 'W01｜正面 W01_front_a.jpg' });
-    expect(thumbnail).toHaveAttribute('src', address('photos/W01_front_a.jpg', 480));
+    // An ordinary screen (one device pixel to the CSS pixel) gets 320-pixel copies.
+    expect(thumbnail).toHaveAttribute('src', address('photos/W01_front_a.jpg', 320));
     expect(thumbnail).toHaveAttribute('loading', 'lazy');
     expect(thumbnail).toHaveAttribute('decoding', 'async');
     expect(made).toEqual([]);

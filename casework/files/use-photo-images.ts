@@ -15,6 +15,15 @@ import { makeThumbnail, needsThumbnail } from './photo-thumbnail';
 // with sixty phone photos holds sixty small pictures rather than sixty 12-megapixel ones.
 export const thumbnailSide = 480;
 
+// The longer side of the copies the host makes for the grid: a cell is at most about 300 CSS
+// pixels wide (four to a row) and crops its picture to 4:3, so copies of that size, sharp at the
+// screen's pixel density, hold a quarter of the pixels of fixed 480-pixel ones on an ordinary
+// screen. Steps of 80 keep the host's answers the same from one window size to the next.
+export function hostedGridSide(density = window.devicePixelRatio || 1): number {
+  const wanted = 320 * Math.min(Math.max(density, 1), 3);
+  return Math.ceil(wanted / 80) * 80;
+}
+
 // Copies made at once: each holds a full-size picture decoded while it is made.
 const makingAtOnce = 2;
 
@@ -223,8 +232,9 @@ export function usePhotoImages(
     return thumbnail?.original ? thumbnail.url : undefined;
   });
   if (isHosted) {
+    const gridSide = hostedGridSide();
     return {
-      thumbnail: (photo) => caseFileAddress(root, folder, photo.relativePath, thumbnailSide),
+      thumbnail: (photo) => caseFileAddress(root, folder, photo.relativePath, gridSide),
       full: (photo) => caseFileAddress(root, folder, photo.relativePath),
       frameRef: () => undefined,
     };
