@@ -89,6 +89,8 @@ try {
     folders.push({ count, root });
   }
   for (const { count, root } of folders) {
+    // The host reaches only folders the user picked.
+    await host.pick(root);
     // Floor and page take turns, so that a burst of load elsewhere hits both alike.
     const floors = [];
     const loads = [];
