@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord } from '../core/records';
 import { commandsOf, fakeUpdaterHost } from '../platform/testing';
@@ -101,7 +101,8 @@ describe('the side bar', () => {
     await openFolder({ cases: [{}] }, '/?view=case');
     const cases = navigation().getByRole('button', { name: '案件 (1)' });
     expect(cases).toHaveAttribute('aria-current', 'page');
-    expect(screen.getByRole('heading', { name: '王小姐｜案件 1' })).toBeInTheDocument();
+    // Screens other than the case list load when first opened.
+    expect(await screen.findByRole('heading', { name: '王小姐｜案件 1' })).toBeInTheDocument();
     fireEvent.click(cases);
     expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
     fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
@@ -114,7 +115,7 @@ describe('the side bar', () => {
 
   test('leaving a case with unsaved edits through the side bar asks first', async () => {
     await openFolder({ cases: [{}] }, '/?view=case');
-    fireEvent.change(screen.getByLabelText('案名'), { target: { value: '改過' } });
+    fireEvent.change(await screen.findByLabelText('案名'), { target: { value: '改過' } });
     const confirm = vi
       .spyOn(window, 'confirm')
       .mockReturnValueOnce(false)
@@ -140,7 +141,7 @@ describe('the side bar', () => {
     },
   ])('the address $address opens its view', async ({ address, shows }) => {
     await openFolder({}, address);
-    expect(shows()).toBeInTheDocument();
+    await waitFor(() => expect(shows()).toBeInTheDocument());
   });
 
   // Every view the address can name, in a curtain folder with one case: each opens with its
@@ -185,7 +186,7 @@ describe('the side bar', () => {
     },
   ])('?view=$view opens its view in the open folder', async ({ view, button, shows }) => {
     await openFolder({ cases: [{}] }, `/?view=${view}`);
-    expect(shows()).toBeInTheDocument();
+    await waitFor(() => expect(shows()).toBeInTheDocument());
     expect(navigation().getByRole('button', { name: button })).toHaveAttribute(
       'aria-current',
       'page',

@@ -193,7 +193,7 @@ describe('each section saves into settings.json', () => {
       },
     });
     fireEvent.click(screen.getByRole('button', { name: '設定' }));
-    expect(field('新案件的名稱')).toHaveValue('');
+    expect(await screen.findByLabelText('新案件的名稱')).toHaveValue('');
     expect(field('新案件的名稱')).toHaveAttribute('placeholder', '新案件');
     expect(saveButton()).toHaveTextContent('已儲存');
   });

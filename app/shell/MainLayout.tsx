@@ -1,19 +1,46 @@
-import { type ReactNode, useCallback, useRef, useState } from 'react';
+import {
+  type ComponentType,
+  lazy,
+  type ReactNode,
+  Suspense,
+  useCallback,
+  useRef,
+  useState,
+} from 'react';
 import { CaseList } from '../../casework/cases/CaseList';
-import { CustomerList } from '../../casework/customers/CustomerList';
-import { CaseEditor } from '../../casework/editor/CaseEditor';
-import { MeasureScreen } from '../../casework/measure/MeasureScreen';
-import { ScheduleScreen } from '../../casework/schedule/ScheduleScreen';
-import { OrderLibraryScreen } from '../../quotes/library/OrderLibraryScreen';
 import { useStore } from '../../state/AppProvider';
-import { HelpPage } from '../help/HelpPage';
-import { SettingsPage } from '../settings/SettingsPage';
 import { Notices } from './Notices';
 import { offeredView } from './navigation';
 import { ScreenFault } from './ScreenFault';
 import { SideBar } from './SideBar';
 import { initialView, type View } from './views';
 import './shell.css';
+
+// Only the case list, the first screen, is in the page's first script; the others load when
+// first opened, so start-up parses and keeps less.
+const lazyScreen = <Name extends string, Props>(
+  load: () => Promise<Record<Name, ComponentType<Props>>>,
+  name: Name,
+) => lazy(() => load().then((module) => ({ default: module[name] })));
+const CaseEditor = lazyScreen(() => import('../../casework/editor/CaseEditor'), 'CaseEditor');
+const CustomerList = lazyScreen(
+  () => import('../../casework/customers/CustomerList'),
+  'CustomerList',
+);
+const MeasureScreen = lazyScreen(
+  () => import('../../casework/measure/MeasureScreen'),
+  'MeasureScreen',
+);
+const ScheduleScreen = lazyScreen(
+  () => import('../../casework/schedule/ScheduleScreen'),
+  'ScheduleScreen',
+);
+const OrderLibraryScreen = lazyScreen(
+  () => import('../../quotes/library/OrderLibraryScreen'),
+  'OrderLibraryScreen',
+);
+const HelpPage = lazyScreen(() => import('../help/HelpPage'), 'HelpPage');
+const SettingsPage = lazyScreen(() => import('../settings/SettingsPage'), 'SettingsPage');
 
 type LeaveGuard = (() => boolean) | null;
 
@@ -82,7 +109,10 @@ export function MainLayout({ banner }: { banner?: ReactNode }) {
         <main className="shell__view">
           {/* A new view, or another case, starts with fresh local state and no fault. */}
           <ScreenFault key={view.name === 'case' ? `case:${view.caseId}` : view.name}>
-            <CurrentView view={view} onOpen={setView} onGuard={onGuard} />
+            {/* Screens other than the case list load when first opened. */}
+            <Suspense fallback={<p className="shell__loading">載入中…</p>}>
+              <CurrentView view={view} onOpen={setView} onGuard={onGuard} />
+            </Suspense>
           </ScreenFault>
         </main>
       </div>
