@@ -53,6 +53,8 @@ test('quick measurement: the case choice is searched, the unit remembered, an od
   );
   const choice = page.getByLabel('丈量案件', { exact: true });
   const cases = choice.locator('option:not([value=""]):not([value="__new__"])');
+  // The screen loads when first opened: its choice fills once it is there.
+  await expect(cases.first()).toBeAttached();
   const all = await cases.count();
   expect(all).toBeGreaterThan(0);
   await page.getByRole('checkbox', { name: '顯示已結案' }).check();
