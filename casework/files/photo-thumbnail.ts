@@ -2,25 +2,14 @@
 // full-size phone picture decodes to about 48 MB, a copy whose shorter side is the grid's to
 // under one, and its JPEG weighs a few dozen kilobytes where the original weighs megabytes.
 
+import { jpegOf } from './jpeg-copy';
+
 type Size = { width: number; height: number };
 
 // The original is shown as it is when it is hardly larger than the copy would be.
 export function needsThumbnail(size: Size, side: number): boolean {
   if (!(size.width > 0 && size.height > 0)) return true;
   return Math.min(size.width, size.height) > side || Math.max(size.width, size.height) > 4 * side;
-}
-
-function encode(bitmap: ImageBitmap): Promise<Blob | null> {
-  const canvas = document.createElement('canvas');
-  canvas.width = bitmap.width;
-  canvas.height = bitmap.height;
-  const context = canvas.getContext('2d');
-  if (!context) return Promise.resolve(null);
-  // A transparent picture gets white behind it rather than black.
-  context.fillStyle = '#fff';
-  context.fillRect(0, 0, bitmap.width, bitmap.height);
-  context.drawImage(bitmap, 0, 0);
-  return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', 0.8));
 }
 
 // A JPEG whose shorter side is `side`, the way the camera held it; null where this engine cannot
@@ -43,7 +32,7 @@ export async function makeThumbnail(blob: Blob, size: Size, side: number): Promi
     return null;
   }
   try {
-    return await encode(bitmap);
+    return await jpegOf(bitmap, bitmap.width, bitmap.height, 0.8);
   } catch {
     return null;
   } finally {

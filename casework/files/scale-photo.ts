@@ -2,23 +2,12 @@
 // its storage and, decoded a hundred at a time, its memory. The desktop keeps originals because
 // its host hands the page downscaled copies.
 
+import { jpegOf } from './jpeg-copy';
+
 // Sharp on a tablet's full screen and for printing beside a quote; about half a megabyte.
 export const storedPhotoSide = 2048;
 // Smaller files are kept as they are, whatever their pixel size.
 const keptBytes = 1.5 * 1024 * 1024;
-
-async function jpegOf(bitmap: ImageBitmap, width: number, height: number): Promise<Blob | null> {
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext('2d');
-  if (!context) return null;
-  // A transparent picture gets white behind it rather than black.
-  context.fillStyle = '#fff';
-  context.fillRect(0, 0, width, height);
-  context.drawImage(bitmap, 0, 0, width, height);
-  return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', 0.85));
-}
 
 // The photo as it is stored: the same file when it is small enough or cannot be decoded here,
 // else a JPEG whose longer side is `maxSide` at most, turned the way the camera held it.
@@ -37,7 +26,7 @@ export async function scaleDownPhoto(file: File, maxSide = storedPhotoSide): Pro
     const ratio = Math.min(1, maxSide / longest);
     const width = Math.max(1, Math.round(bitmap.width * ratio));
     const height = Math.max(1, Math.round(bitmap.height * ratio));
-    const scaled = await jpegOf(bitmap, width, height);
+    const scaled = await jpegOf(bitmap, width, height, 0.85);
     if (!scaled || scaled.size >= file.size) return file;
     const name = `${file.name.replace(/\.[^.]*$/, '') || 'photo'}.jpg`;
     return new File([scaled], name, { type: 'image/jpeg', lastModified: file.lastModified });
