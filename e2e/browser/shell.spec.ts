@@ -1,4 +1,4 @@
-import { expect, type Page, test } from '@playwright/test';
+import { expect, type Locator, type Page, test } from '@playwright/test';
 
 const nav = (page: Page) => page.getByRole('navigation', { name: '主選單' });
 
@@ -82,14 +82,84 @@ test('the demo in the generic trade has no quick measurement and no order librar
   ]);
 });
 
-test('?view=help opens the help page', async ({ page }) => {
-  await page.goto('/?demo=1&view=help');
-  await expect(page.getByRole('heading', { name: '快速上手' })).toBeVisible();
-  await expect(nav(page).getByRole('button', { name: '說明' })).toHaveAttribute(
-    'aria-current',
-    'page',
-  );
-});
+// Every screen but the case list loads when first opened: each address must still get past
+// 載入中… to its own screen, with the side bar marking where it is.
+const screens: { address: string; current: string | RegExp; shows: (page: Page) => Locator }[] = [
+  {
+    address: 'view=measure',
+    current: '快速丈量',
+    shows: (page) => page.getByRole('heading', { level: 1, name: '快速丈量' }),
+  },
+  {
+    address: 'view=customers',
+    current: '客戶',
+    shows: (page) => page.getByPlaceholder('搜尋姓名、電話、LINE、地址…'),
+  },
+  {
+    address: 'view=orders',
+    current: '下單資料庫',
+    shows: (page) => page.getByRole('heading', { level: 1, name: '窗簾下單資料庫' }),
+  },
+  {
+    address: 'view=settings',
+    current: '設定',
+    shows: (page) => page.getByRole('heading', { level: 1, name: '設定' }),
+  },
+  {
+    address: 'view=schedule',
+    current: '行程',
+    shows: (page) => page.getByRole('heading', { level: 2, name: '即將到來' }),
+  },
+  {
+    address: 'view=help',
+    current: '說明',
+    shows: (page) => page.getByRole('heading', { level: 2, name: '快速上手' }),
+  },
+  {
+    address: 'view=case',
+    current: /^案件/,
+    shows: (page) => page.getByRole('heading', { level: 1, name: /｜王宅全室窗簾$/ }),
+  },
+  {
+    address: 'view=board',
+    current: /^案件/,
+    shows: (page) => page.getByRole('region', { name: /工廠製作中/ }).getByText('王宅全室窗簾'),
+  },
+];
+
+for (const { address, current, shows } of screens) {
+  test(`?${address} opens its screen`, async ({ page }) => {
+    await page.goto(`/?demo=1&${address}`);
+    await expect(shows(page)).toBeVisible();
+    await expect(page.getByText('載入中…')).toHaveCount(0);
+    await expect(nav(page).getByRole('button', { name: current })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+  });
+}
+
+// ?tab= opens the case on that tab, whose own content shows in the panel.
+const tabs: { tab: string; shows: (panel: Locator) => Locator }[] = [
+  { tab: '基本資料', shows: (panel) => panel.getByRole('button', { name: '更換客戶…' }) },
+  { tab: '窗戶', shows: (panel) => panel.getByRole('button', { name: '＋ 新增窗戶' }) },
+  { tab: '報價', shows: (panel) => panel.getByRole('button', { name: /^＋ 新增報價/ }) },
+  { tab: '進度與下單', shows: (panel) => panel.getByLabel('工廠單號') },
+  {
+    tab: '照片與附件',
+    shows: (panel) => panel.getByRole('heading', { name: '附件', exact: true }),
+  },
+  { tab: '備註', shows: (panel) => panel.getByRole('heading', { name: '刪除這個案件' }) },
+];
+
+for (const { tab, shows } of tabs) {
+  test(`?view=case&tab=${tab} opens the case on that tab`, async ({ page }) => {
+    await page.goto(`/?demo=1&view=case&tab=${tab}`);
+    await expect(shows(page.getByRole('tabpanel', { name: tab }))).toBeVisible();
+    await expect(page.getByText('載入中…')).toHaveCount(0);
+    await expect(page.getByRole('tab', { selected: true })).toHaveText(tab);
+  });
+}
 
 test.describe('in a narrow window', () => {
   test.use({ viewport: { width: 375, height: 740 } });
