@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { newCaseRecord, newCaseWindow, newCustomer, newSettings } from './builders';
 import type { CaseRecord, OrderLibraryItem, Settings } from './records';
 import { CaseRepository, caseFolderName, isCaseFilePath, toJsonText } from './repository';
-import { StorageError } from './storage/folder-storage';
+import { StorageError, type VersionedText } from './storage/folder-storage';
 import { MemoryStorage } from './storage/memory-storage';
 
 // 02:00 UTC on the given day of September 2026, plus some milliseconds.
@@ -514,6 +514,80 @@ describe('cases read many at a time', () => {
         'VSC-20260913-0003/case.json 不是合法的 JSON，可能是同步到一半或被手動改壞',
       ],
     ]);
+  });
+});
+
+// Names a version for every file write, as the desktop host does from a file's stamps; a path
+// still at the version the caller knew is not read again. `fresh` stands for files changed too
+// recently to name a version.
+class VersioningStorage extends MemoryStorage {
+  private readonly versions = new Map<string, number>();
+  private writes = 0;
+  fresh = false;
+  readonly read: string[] = [];
+
+  override async writeText(path: string, text: string, replacing?: string): Promise<void> {
+    await super.writeText(path, text, replacing);
+    this.versions.set(path, ++this.writes);
+  }
+
+  readChangedTexts(paths: readonly string[], known: readonly string[]) {
+    return paths.map(async (path, i): Promise<VersionedText> => {
+      const version = this.fresh ? '' : String(this.versions.get(path) ?? '');
+      if (version !== '' && known[i] === version) return { same: true };
+      this.read.push(path);
+      return { text: await this.readText(path), version };
+    });
+  }
+}
+
+describe('cases read again on a reload', () => {
+  const folders = ['VSC-20260910-0001_王小姐', 'VSC-20260911-0002', 'VSC-20260913-0003'];
+  const paths = folders.map((folder) => `cases/${folder}/case.json`);
+
+  async function filled() {
+    const storage = new VersioningStorage();
+    const { repository } = setup(storage);
+    await repository.saveCase(caseRecord({ id: 'VSC-20260910-0001' }), '王小姐', null, at(3));
+    await repository.saveCase(caseRecord({ id: 'VSC-20260911-0002' }), '', null, at(5));
+    await repository.saveCase(caseRecord({ id: 'VSC-20260913-0003' }), '', null, at(4));
+    const first = await repository.listCases();
+    expect(storage.read.sort()).toEqual(paths);
+    storage.read.length = 0;
+    return { storage, repository, first };
+  }
+
+  const recordOf = (cases: { folder: string; record: CaseRecord }[], folder: string) =>
+    cases.find((entry) => entry.folder === folder)?.record;
+
+  test('are only those changed since, the others keeping their records', async () => {
+    const { storage, repository, first } = await filled();
+    const stored = recordOf(first, 'VSC-20260911-0002') as CaseRecord;
+    await repository.saveCase({ ...stored, title: '改過的案名' }, '', stored.updatedAt, at(6));
+    // Changed behind the repository's back, as a sync engine brings another computer's edit.
+    const other = recordOf(first, 'VSC-20260913-0003') as CaseRecord;
+    await storage.writeText(paths[2] as string, toJsonText({ ...other, title: '別台電腦改的' }));
+    const again = await repository.listCases();
+    expect(storage.read.sort()).toEqual([paths[1], paths[2]]);
+    expect(recordOf(again, 'VSC-20260911-0002')?.title).toBe('改過的案名');
+    expect(recordOf(again, 'VSC-20260913-0003')?.title).toBe('別台電腦改的');
+    expect(recordOf(again, folders[0] as string)).toBe(recordOf(first, folders[0] as string));
+    // What a repository reading everything afresh lists.
+    expect(again).toEqual(await new CaseRepository(storage).listCases());
+  });
+
+  test('a removed case is gone, a damaged one set aside, and files without a version read every time', async () => {
+    const { storage, repository } = await filled();
+    await storage.remove(`cases/${folders[0]}`);
+    await storage.writeText(paths[1] as string, '{');
+    const { cases, unreadable } = await repository.scanCases();
+    expect(cases.map((entry) => entry.folder)).toEqual([folders[2]]);
+    expect(unreadable.map((entry) => entry.folder)).toEqual([folders[1]]);
+    storage.fresh = true;
+    storage.read.length = 0;
+    await repository.listCases();
+    await repository.listCases();
+    expect(storage.read).toEqual([paths[1], paths[2], paths[1], paths[2]]);
   });
 });
 

@@ -309,6 +309,9 @@ export class CaseRepository {
   readonly storage: FolderStorage;
   private readonly clock: () => string;
   private readonly pause: (ms: number) => Promise<void>;
+  // Each case.json as last parsed, under the version the storage read it at: a reload after a
+  // save reads only the files that changed, and an unchanged case keeps its record object.
+  private readonly parsedCases = new Map<string, { version: string; record: CaseRecord }>();
 
   constructor(
     storage: FolderStorage,
@@ -678,15 +681,12 @@ export class CaseRepository {
   // every save reads the stored copy first, and their numbers stay taken.
   async scanCases(): Promise<{ cases: CaseEntry[]; unreadable: UnreadableCase[] }> {
     const folders = await this.storage.listDirs(casesFolder);
-    const texts = this.readTexts(folders.map((folder) => this.casePath(folder, caseFileName)));
+    const records = this.readCaseFiles(folders);
     // Asked after the reads, so the host lists while the page parses.
     const listings = Promise.allSettled(
       this.listFilesMany(folders.map((folder) => `${casesFolder}/${folder}`)),
     );
-    // Each file is parsed as soon as it is in, while the rest are still on their way.
-    const reads = await Promise.allSettled(
-      texts.map((text, i) => text.then((t) => parseCaseText(t, `${folders[i]}/${caseFileName}`))),
-    );
+    const reads = await Promise.allSettled(records);
     // A folder that cannot be listed only hides its conflict copies; its case still loads.
     const listed = await listings;
     const entries: CaseEntry[] = [];
@@ -715,6 +715,38 @@ export class CaseRepository {
       return stampA === stampB ? 0 : stampA > stampB ? -1 : 1;
     });
     return { cases: entries, unreadable };
+  }
+
+  // Each folder's case.json, parsed as soon as it is in while the rest are still on their way. A
+  // storage that can tell is asked to skip the files still at the version last parsed.
+  private readCaseFiles(folders: readonly string[]): Promise<CaseRecord | null>[] {
+    const paths = folders.map((folder) => this.casePath(folder, caseFileName));
+    const name = (i: number) => `${folders[i]}/${caseFileName}`;
+    const changed = this.storage.readChangedTexts;
+    if (!changed) {
+      return this.readTexts(paths).map((text, i) => text.then((t) => parseCaseText(t, name(i))));
+    }
+    const kept = this.parsedCases;
+    const listed = new Set(paths);
+    for (const path of kept.keys()) if (!listed.has(path)) kept.delete(path);
+    const known = paths.map((path) => kept.get(path)?.version ?? '');
+    return changed.call(this.storage, paths, known).map((read, i) =>
+      read.then((answer) => {
+        const path = paths[i] as string;
+        const earlier = kept.get(path);
+        if (answer.same && earlier) return earlier.record;
+        kept.delete(path);
+        // An answer of "same" for nothing kept (another reload cleared it) is read once more.
+        const text = answer.same ? this.storage.readText(path) : answer.text;
+        return Promise.resolve(text).then((t) => {
+          const record = parseCaseText(t, name(i));
+          if (record && !answer.same && answer.version !== '') {
+            kept.set(path, { version: answer.version, record });
+          }
+          return record;
+        });
+      }),
+    );
   }
 
   async findCaseFolder(caseId: string): Promise<string | null> {

@@ -47,6 +47,25 @@ function pageOnce(browser, root, perFile = false) {
   );
 }
 
+// A reload as the program does it after a save: the open folder's repository saves one case,
+// then loads the folder again, reading only what changed since its last load.
+function reloadAfterSaveOnce(browser, root) {
+  return browser.executeAsync((r, done) => {
+    const c = window.vcmCore;
+    window.benchCatalogue ??= c.syntheticCatalogue();
+    window.benchRepos ??= {};
+    const repo = (window.benchRepos[r] ??= new c.CaseRepository(new c.NativeStorage(r)));
+    (async () => {
+      const before = await c.loadFolder(repo, window.benchCatalogue);
+      const { record } = before.cases[before.cases.length - 1];
+      await repo.saveCase({ ...record, nextAction: `bench ${Date.now()}` }, '', record.updatedAt);
+      const t = performance.now();
+      const after = await c.loadFolder(repo, window.benchCatalogue);
+      done({ ms: performance.now() - t, cases: after.cases.length });
+    })().catch((e) => done({ failure: String(e) }));
+  }, root);
+}
+
 const core = await loadCore();
 // The same bundle, for the page.
 const code = await coreBundle();
@@ -107,12 +126,22 @@ try {
       perFileLoads.push(perFile.ms);
       cases = page.cases;
     }
+    const reloads = [];
+    for (let i = 0; i < RUNS; i++) {
+      const reload = await reloadAfterSaveOnce(host.browser, root);
+      if (reload.failure) throw new Error(reload.failure);
+      reloads.push(reload.ms);
+    }
     const [load, perFileLoad, nativeMs] = [median(loads), median(perFileLoads), median(floors)];
+    const reload = median(reloads);
     console.log(
       `  N=${count}: load through host ${load.toFixed(1)} ms (${cases} cases)  floor ${nativeMs.toFixed(1)} ms  ratio ${(load / nativeMs).toFixed(2)}x  (goal at N=2000: ≤ 1.5x)`,
     );
     console.log(
       `          one message per case file ${perFileLoad.toFixed(1)} ms  ratio ${(perFileLoad / nativeMs).toFixed(2)}x`,
+    );
+    console.log(
+      `          reload after a save ${reload.toFixed(1)} ms  ratio ${(reload / nativeMs).toFixed(2)}x  (goal ≤ 1x)`,
     );
     if (count === 1000) await reportMerge(host.browser);
   }

@@ -6,6 +6,10 @@ export type FolderStorage = {
   // What paths.map(readText) gives, one promise per path, from a backend for which one call
   // for many files costs less than a call each. Optional: callers fall back to readText.
   readTexts?(paths: readonly string[]): Promise<string | null>[];
+  // What readTexts gives, except for a file still at the version the caller last read (known[i],
+  // '' for none): that one answers `same` and is not read. Optional: callers fall back to
+  // readTexts and read everything.
+  readChangedTexts?(paths: readonly string[], known: readonly string[]): Promise<VersionedText>[];
   // With `replacing`, the text is a JSON document saved over the version whose "updatedAt" the
   // save read ("" for none): a later one on disk fails the write with code "conflict". The host
   // also keeps a later one that slips in at the last moment as a conflict copy.
@@ -27,6 +31,11 @@ export type FolderStorage = {
   // `to` that is there already fails, as does a `from` that is not, and nothing moves.
   rename(from: string, to: string): Promise<void>;
 };
+
+// A file's text with the version it was read at; an empty version names none, and the file is
+// read in full next time.
+export type VersionedText =
+  { same: true } | { same?: undefined; text: string | null; version: string };
 
 export type StorageErrorCode = 'io' | 'invalid-path' | 'conflict';
 

@@ -239,6 +239,29 @@ describe('NativeStorage', () => {
     });
   });
 
+  test('readChangedTexts sends the known versions beside the paths and reads the answers', async () => {
+    const invoke = vi.fn(async (_cmd: string, args?: Record<string, unknown>) =>
+      ((args?.paths ?? []) as string[]).map((p, i) => {
+        const known = (args?.known as string[] | undefined)?.[i];
+        if (p === 'outside.json') return { error: 'path outside root' };
+        return known === `v-${p}` ? { same: true } : { text: `text of ${p}`, version: `v-${p}` };
+      }),
+    );
+    const storage = new NativeStorage(root, invoke);
+    const paths = Array.from({ length: 150 }, (_, i) => `cases/${i}/case.json`);
+    paths.push('outside.json');
+    const known = paths.map((p, i) => (i % 2 ? `v-${p}` : ''));
+    const answers = await Promise.allSettled(storage.readChangedTexts(paths, known));
+    expect(answers.slice(0, 2).map((a) => a.status === 'fulfilled' && a.value)).toEqual([
+      { text: 'text of cases/0/case.json', version: 'v-cases/0/case.json' },
+      { same: true },
+    ]);
+    expect(answers.at(-1)).toMatchObject({ status: 'rejected', reason: { code: 'invalid-path' } });
+    // Each slice carries its own paths' versions.
+    const sent = invoke.mock.calls.flatMap(([, args]) => args?.known as string[]);
+    expect(sent).toEqual(known);
+  });
+
   describe('listFilesMany', () => {
     const settle = (lists: Promise<string[]>[]) =>
       Promise.all(

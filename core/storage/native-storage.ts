@@ -6,6 +6,7 @@ import {
   checkPath,
   type FolderStorage,
   StorageError,
+  type VersionedText,
 } from './folder-storage';
 import { invoke as hostInvoke } from './host-bridge';
 import {
@@ -65,6 +66,17 @@ function textOf(entry: unknown, root: string): string | null {
   throw hostFailure(reason, root, 'read');
 }
 
+// One entry of fs_read_texts given known versions: {same: true}, or the text with its version.
+function versionedTextOf(entry: unknown, root: string): VersionedText {
+  if (typeof entry === 'object' && entry !== null) {
+    if ('same' in entry && entry.same === true) return { same: true };
+    if ('version' in entry && typeof entry.version === 'string' && 'text' in entry) {
+      return { text: textOf(entry.text, root), version: entry.version };
+    }
+  }
+  return { text: textOf(entry, root), version: '' };
+}
+
 // Listings are short; fewer, larger messages cost least.
 const listingsPerCall = 500;
 
@@ -112,56 +124,59 @@ export class NativeStorage implements FolderStorage {
   // reading. The files go in slices, all sent at once, so that the page takes in the first
   // answers while the host still reads the rest.
   readTexts(paths: readonly string[]): Promise<string | null>[] {
-    const reads: Promise<string | null>[] = new Array(paths.length);
-    const asked: number[] = [];
-    for (const [i, path] of paths.entries()) {
-      try {
-        checkPath(path);
-        asked.push(i);
-      } catch (reason) {
-        reads[i] = Promise.reject(reason);
-      }
-    }
-    for (let start = 0; start < asked.length; start += textsPerCall) {
-      const slice = asked.slice(start, start + textsPerCall);
-      const sent = new Promise<unknown>((resolve) =>
-        resolve(
-          this.invoke('fs_read_texts', { root: this.root, paths: slice.map((i) => paths[i]) }),
-        ),
-      );
-      const answer = sent.then(
-        (entries) => (Array.isArray(entries) && entries.length === slice.length ? entries : null),
-        (reason) => {
-          throw hostFailure(reason, this.root, 'read');
-        },
-      );
-      for (const [k, i] of slice.entries())
-        reads[i] = answer.then((entries) => textOf(entries?.[k], this.root));
-    }
-    return reads;
+    return this.batched('fs_read_texts', paths, checkPath, textsPerCall, () => ({}), textOf);
+  }
+
+  // The same, except that a file still at the version the page knows is not sent again.
+  readChangedTexts(paths: readonly string[], known: readonly string[]): Promise<VersionedText>[] {
+    return this.batched(
+      'fs_read_texts',
+      paths,
+      checkPath,
+      textsPerCall,
+      (slice) => ({ known: slice.map((i) => known[i] ?? '') }),
+      versionedTextOf,
+    );
   }
 
   // Every case folder is looked into on each reload, for the copies a sync engine leaves; a
   // message per folder would cost more than the reading. The empty path is the folder itself.
   listFilesMany(paths: readonly string[]): Promise<string[]>[] {
-    const lists: Promise<string[]>[] = new Array(paths.length);
+    return this.batched(
+      'fs_list_files_many',
+      paths,
+      checkFolderPath,
+      listingsPerCall,
+      () => ({}),
+      namesOf,
+    );
+  }
+
+  // One command over many paths in slices of `perCall`, one promise per path: a path refused
+  // here or by the host fails alone.
+  private batched<T>(
+    cmd: string,
+    paths: readonly string[],
+    check: (path: string) => string,
+    perCall: number,
+    extra: (slice: readonly number[]) => Record<string, unknown>,
+    entryOf: (entry: unknown, root: string) => T,
+  ): Promise<T>[] {
+    const results: Promise<T>[] = new Array(paths.length);
     const asked: number[] = [];
     for (const [i, path] of paths.entries()) {
       try {
-        checkFolderPath(path);
+        check(path);
         asked.push(i);
       } catch (reason) {
-        lists[i] = Promise.reject(reason);
+        results[i] = Promise.reject(reason);
       }
     }
-    for (let start = 0; start < asked.length; start += listingsPerCall) {
-      const slice = asked.slice(start, start + listingsPerCall);
+    for (let start = 0; start < asked.length; start += perCall) {
+      const slice = asked.slice(start, start + perCall);
       const sent = new Promise<unknown>((resolve) =>
         resolve(
-          this.invoke('fs_list_files_many', {
-            root: this.root,
-            paths: slice.map((i) => paths[i]),
-          }),
+          this.invoke(cmd, { root: this.root, paths: slice.map((i) => paths[i]), ...extra(slice) }),
         ),
       );
       const answer = sent.then(
@@ -171,10 +186,10 @@ export class NativeStorage implements FolderStorage {
         },
       );
       for (const [k, i] of slice.entries()) {
-        lists[i] = answer.then((entries) => namesOf(entries?.[k], this.root));
+        results[i] = answer.then((entries) => entryOf(entries?.[k], this.root));
       }
     }
-    return lists;
+    return results;
   }
 
   // A folder renamed away or a network mount that is gone answers no to fs_exists; one we may

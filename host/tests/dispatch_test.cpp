@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "test_support.hpp"
@@ -279,6 +281,39 @@ TEST(ReadTexts, EachEntryAsReadTextAnswersIt) {
     const json alone = single.ok ? single.value : json{{"error", single.error}};
     EXPECT_EQ(alone, reply.value[i]);
   }
+}
+
+// With known versions a reload gets back only what changed, and what it needs to ask next time.
+TEST(ReadTexts, KnownVersionsSkipWhatIsUnchanged) {
+  TempFolder tmp;
+  vcm::testing::put_file(tmp / "cases/a/case.json", "{}");
+  vcm::testing::put_file(tmp / "cases/b/case.json", "[]");
+  const std::string root = tmp.str();
+  const json paths = {"cases/a/case.json", "cases/b/case.json", "cases/c/case.json", "../x"};
+
+  // A version is named once the files' change times lie a moment behind.
+  Reply first;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first = run("fs_read_texts", {{"root", root}, {"paths", paths}, {"known", {"", "", "", ""}}});
+    ASSERT_TRUE(first.ok) << first.error;
+  } while (first.value[0]["version"] == "" || first.value[1]["version"] == "");
+  EXPECT_EQ(first.value[0]["text"], "{}");
+  EXPECT_EQ(first.value[2], (json{{"text", nullptr}, {"version", ""}}));
+  EXPECT_EQ(first.value[3], (json{{"error", "path outside root"}}));
+  const std::string version_a = first.value[0]["version"];
+  ASSERT_FALSE(version_a.empty());
+
+  vcm::testing::put_file(tmp / "cases/b/case.json", "[1]");
+  const Reply again = run(
+      "fs_read_texts", {{"root", root}, {"paths", paths}, {"known", {version_a, first.value[1]["version"], "", ""}}});
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.value[0], (json{{"same", true}}));
+  EXPECT_EQ(again.value[1]["text"], "[1]");
+
+  const Reply uneven = run("fs_read_texts", {{"root", root}, {"paths", paths}, {"known", {version_a}}});
+  EXPECT_FALSE(uneven.ok);
+  EXPECT_EQ(uneven.error, "invalid argument `known` for command `fs_read_texts`: expected one string for each path");
 }
 
 TEST(ReadTexts, BadRootRefusesTheWholeCall) {

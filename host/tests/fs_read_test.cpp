@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "test_support.hpp"
@@ -139,6 +142,62 @@ TEST(Read, UnreadableFileGivesSystemText) {
     sfs::permissions(tmp / "secret.txt", sfs::perms::none);
     EXPECT_EQ(failure_text([&] { fs::read_text(tmp.str(), "secret.txt"); }), "Permission denied (os error 13)");
   });
+}
+
+// A reload asks again with the version an earlier read named; anything that may have touched the
+// content since must read the file again, whatever keeps its size and modification time.
+TEST(ReadIfChanged, SkipsOnlyAFileNothingHasTouched) {
+  const auto later = std::chrono::system_clock::now() + std::chrono::seconds(10);
+  const struct {
+    const char* label;
+    void (*change)(const sfs::path& file);
+    std::optional<std::string> text;
+  } cases[] = {
+      {"untouched", [](const sfs::path&) {}, std::nullopt},
+      {"rewritten in place, same size, stamp put back",
+       [](const sfs::path& file) {
+         put_file(file, "two");
+         set_age(file, 60);
+       },
+       "two"},
+      {"replaced by a renamed copy, same size, same stamp",
+       [](const sfs::path& file) {
+         put_file(file.string() + ".tmp", "six");
+         set_age(file.string() + ".tmp", 60);
+         sfs::rename(file.string() + ".tmp", file);
+       },
+       "six"},
+      {"removed", [](const sfs::path& file) { sfs::remove(file); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder tmp;
+    put_file(tmp / "cases/a/case.json", "one");
+    set_age(tmp / "cases/a/case.json", 60);
+    const fs::TextVersion first = fs::read_text_if_changed(tmp.str(), "cases/a/case.json", "", later);
+    ASSERT_EQ(first.text, "one");
+    ASSERT_FALSE(first.version.empty());
+    c.change(tmp / "cases/a/case.json");
+    const fs::TextVersion again = fs::read_text_if_changed(tmp.str(), "cases/a/case.json", first.version, later);
+    const bool untouched = std::string(c.label) == "untouched";
+    EXPECT_EQ(again.unchanged, untouched);
+    EXPECT_EQ(again.text, c.text);
+    if (!untouched) {
+      EXPECT_NE(again.version, first.version);
+    }
+  }
+}
+
+// Two writes within one step of the file system's clock can leave every stamp alike, so a file
+// changed just now names no version and is read in full next time.
+TEST(ReadIfChanged, AFreshFileNamesNoVersion) {
+  TempFolder tmp;
+  put_file(tmp / "case.json", "one");
+  const fs::TextVersion read = fs::read_text_if_changed(tmp.str(), "case.json", "");
+  EXPECT_EQ(read.text, "one");
+  EXPECT_EQ(read.version, "");
+  const auto later = std::chrono::system_clock::now() + std::chrono::seconds(10);
+  EXPECT_NE(fs::read_text_if_changed(tmp.str(), "case.json", "", later).version, "");
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ class Arguments {
     return it->get<std::string>();
   }
 
+  // Absent or null: nullopt; otherwise an array of exactly `count` strings.
+  std::optional<std::vector<std::string>> optional_texts(std::string_view name, std::size_t count) const {
+    if (!args_.is_object()) return std::nullopt;
+    const auto it = args_.find(name);
+    if (it == args_.end() || it->is_null()) return std::nullopt;
+    std::vector<std::string> values = texts(name);
+    if (values.size() != count)
+      throw ArgumentError(describe_invalid_argument(name, command_, "one string for each path"));
+    return values;
+  }
+
   std::vector<std::string> texts(std::string_view name) const {
     const json& value = find(name);
     const auto refuse = [&] { return ArgumentError(describe_invalid_argument(name, command_, "an array of strings")); };
@@ -124,16 +135,29 @@ constexpr std::array<Command, 13> commands = {{
     // and read exactly as fs_read_text would; one that fails becomes
     // {"error": <the text fs_read_text would give>} in its place and the rest
     // are still read. Only a bad root refuses the whole call.
+    // With `known` (one version per path, "" for none), a reload skips what it
+    // already has: a file still at its known version answers {"same": true},
+    // any other {"text": <text or null>, "version": <its version or "">}.
     {"fs_read_texts",
      [](const Arguments& a) -> json {
        const auto root = a.root();
        const auto paths = a.texts("paths");
+       const auto known = a.optional_texts("known", paths.size());
        fs::resolve_path(root, "");
        json results = json::array();
-       for (const std::string& path : paths) {
+       for (std::size_t i = 0; i < paths.size(); ++i) {
          try {
-           auto text = fs::read_text(root, path);
-           results.push_back(text ? json(std::move(*text)) : json(nullptr));
+           if (!known) {
+             auto text = fs::read_text(root, paths[i]);
+             results.push_back(text ? json(std::move(*text)) : json(nullptr));
+             continue;
+           }
+           auto read = fs::read_text_if_changed(root, paths[i], (*known)[i]);
+           if (read.unchanged)
+             results.push_back(json{{"same", true}});
+           else
+             results.push_back(json{{"text", read.text ? json(std::move(*read.text)) : json(nullptr)},
+                                    {"version", std::move(read.version)}});
          } catch (...) {
            results.push_back(json{{"error", describe_current_exception("fs_read_texts")}});
          }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "fs/descriptor.hpp"
@@ -24,19 +26,46 @@ std::string describe_too_large(const detail::Target& target, std::size_t size, s
          " bytes)";
 }
 
-// nullopt for anything but a regular file (links inside the folder followed), so a folder or a
-// missing file reads as "nothing there" rather than as an error.
-std::optional<std::string> read_whole_file(const detail::Target& target, std::size_t limit) {
+// Which version of a file was read: a write in place moves its modification and change times, a
+// replacement by rename brings another inode. Empty while the file is so fresh that a second
+// write within one step of the file system's clock could leave all of these as they are.
+std::string version_of(const struct stat& st, std::chrono::system_clock::time_point now) {
+  constexpr std::int64_t kSettled = 2'000'000'000;
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  const std::int64_t newest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+  const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  if (newest > now_ns - kSettled) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(nanoseconds(st.st_mtim)) + ":" + std::to_string(nanoseconds(st.st_ctim));
+}
+
+struct WholeFile {
+  std::optional<std::string> content;
+  std::string version;
+  bool unchanged = false;
+};
+
+// No content for anything but a regular file (links inside the folder followed), so a folder or a
+// missing file reads as "nothing there" rather than as an error. A file still at version `known`
+// is not read at all.
+WholeFile read_whole_file(const detail::Target& target, std::size_t limit, std::string_view known = {},
+                          std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) {
   // O_NONBLOCK: a pipe someone left in the folder must not hold the read forever.
   const Descriptor fd = detail::open_target(target, O_RDONLY | O_NONBLOCK);
   if (!fd.valid()) {
-    if (nothing_there(errno)) return std::nullopt;
+    if (nothing_there(errno)) return {};
     if (detail::left_folder(errno)) detail::fail_outside();
     fail_os(errno);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail_os(errno);
-  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return {};
+  WholeFile file;
+  file.version = version_of(st, now);
+  if (!known.empty() && file.version == known) {
+    file.unchanged = true;
+    return file;
+  }
   const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   if (expected > limit) throw Failure(describe_too_large(target, expected, limit));
 
@@ -58,7 +87,10 @@ std::optional<std::string> read_whole_file(const detail::Target& target, std::si
     filled += static_cast<std::size_t>(n);
   }
   content.resize(filled);
-  return content;
+  // A file that grew or shrank while being read is no settled version.
+  if (filled != expected) file.version.clear();
+  file.content = std::move(content);
+  return file;
 }
 
 enum class EntryKind { folder, file };
@@ -143,13 +175,18 @@ bool exists(std::string_view root, std::string_view path) {
 }
 
 std::optional<std::string> read_text(std::string_view root, std::string_view path) {
-  std::optional<std::string> content = read_whole_file(detail::resolve_target(root, path), detail::kDocumentLimit);
-  if (content && !is_valid_utf8(*content)) throw Failure("stream did not contain valid UTF-8");
-  return content;
+  return std::move(read_text_if_changed(root, path, {}).text);
+}
+
+TextVersion read_text_if_changed(std::string_view root, std::string_view path, std::string_view known,
+                                 std::chrono::system_clock::time_point now) {
+  WholeFile file = read_whole_file(detail::resolve_target(root, path), detail::kDocumentLimit, known, now);
+  if (file.content && !is_valid_utf8(*file.content)) throw Failure("stream did not contain valid UTF-8");
+  return TextVersion{.unchanged = file.unchanged, .text = std::move(file.content), .version = std::move(file.version)};
 }
 
 std::optional<std::string> read_raw(std::string_view root, std::string_view path) {
-  return read_whole_file(detail::resolve_target(root, path), detail::kFileLimit);
+  return read_whole_file(detail::resolve_target(root, path), detail::kFileLimit).content;
 }
 
 std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view root, std::string_view path) {

@@ -3,6 +3,7 @@
 // The file commands the page may use. Every path is given relative to a
 // data folder the page names on each call; nothing is remembered between calls.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,6 +40,18 @@ Descriptor open_in_folder(std::string_view root, std::string_view path, int flag
 
 bool exists(std::string_view root, std::string_view path);
 std::optional<std::string> read_text(std::string_view root, std::string_view path);
+
+// read_text, unless the file is still the version `known` that an earlier read named: then only
+// `unchanged` is set and nothing is read. `version` names what was read, and is empty when nothing
+// is there or the file was changed too shortly before `now` to tell a later write within the same
+// step of the file system's clock from it.
+struct TextVersion {
+  bool unchanged = false;
+  std::optional<std::string> text;
+  std::string version;
+};
+TextVersion read_text_if_changed(std::string_view root, std::string_view path, std::string_view known,
+                                 std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 void write_text(std::string_view root, std::string_view path, std::string_view text);
 
 // A JSON document saved over the version whose "updatedAt" was `replacing` ("" for none): when
