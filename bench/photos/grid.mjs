@@ -6,15 +6,14 @@
 //
 // The host serves the grid's downscaled copies by address; a build without that route is told
 // and measures nothing.
-import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { executable, startHost } from '../../e2e/desktop/harness.mjs';
-import { treeMemory } from '../startup/memory.mjs';
-import { machineLoad, median } from '../stats.mjs';
+import { programPids, webProcessMemory } from '../startup/memory.mjs';
+import { machineLoad, median, recordFigure } from '../stats.mjs';
 import { caseFolderOf, caseNumber, phonePhotos, sizeRange, writeDataFolder } from './shared.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 3);
@@ -88,31 +87,12 @@ function routeAnswers(root, relativePath, done) {
   );
 }
 
-function programPids() {
-  try {
-    return execFileSync('pgrep', ['-f', `^${executable} `], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean)
-      .map(Number);
-  } catch {
-    return [];
-  }
-}
-
-function webProcessMemory(program) {
-  const web = treeMemory(program).processes.filter((p) => p.name.startsWith('WebKitWebProc'));
-  return {
-    pss: web.reduce((sum, p) => sum + p.pss, 0) / 1024,
-    rss: web.reduce((sum, p) => sum + p.rss, 0) / 1024,
-  };
-}
-
 async function measureRun(data) {
-  const before = new Set(programPids());
+  const before = new Set(programPids(executable));
   const host = await startHost();
   try {
     const { browser } = host;
-    const program = programPids().find((pid) => !before.has(pid));
+    const program = programPids(executable).find((pid) => !before.has(pid));
     const preset = await host.invoke('automation:preset_folder_pick', { path: data });
     if (!preset.ok) throw new Error(preset.error);
     await (await browser.$('button=選擇資料夾…')).click();
@@ -195,6 +175,12 @@ try {
   console.log(
     `  web process: tab closed ${memory('closed')}; tab open ${memory('open')}; after scrolling through all ${memory('scrolled')}; back at the case list ${memory('back')}`,
   );
+  recordFigure({
+    bench: 'photos grid',
+    figure: 'web process PSS back at the case list',
+    value: median(runs.map((r) => r.back.pss)),
+    unit: 'MB',
+  });
 } finally {
   await rm(work, { recursive: true, force: true });
 }

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { coreBundle, loadCore } from '../../e2e/desktop/core-bundle.mjs';
 import { startHost } from '../../e2e/desktop/harness.mjs';
-import { machineLoad, median } from '../stats.mjs';
+import { machineLoad, median, recordFigure } from '../stats.mjs';
 import { generateDataFolder } from './generate.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 7);
@@ -143,6 +143,21 @@ try {
     console.log(
       `          reload after a save ${reload.toFixed(1)} ms  ratio ${(reload / nativeMs).toFixed(2)}x  (goal ≤ 1x)`,
     );
+    const bench = 'repository';
+    recordFigure({
+      bench,
+      figure: `opening ${count} cases, against the floor`,
+      value: load / nativeMs,
+      unit: '×',
+      goal: count === 2000 ? 1.5 : null,
+    });
+    recordFigure({
+      bench,
+      figure: `reload after a save, ${count} cases, against the floor`,
+      value: reload / nativeMs,
+      unit: '×',
+      goal: 1,
+    });
     if (count === 1000) await reportMerge(host.browser);
   }
   console.log(`  load at the end ${machineLoad()}`);

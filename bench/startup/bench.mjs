@@ -11,8 +11,10 @@
 // (no ratios then); TRACE=1 prints every run's screen changes and processes.
 import { spawn, spawnSync } from 'node:child_process';
 import {
+  appendFileSync,
   chownSync,
   copyFileSync,
+  existsSync,
   mkdirSync,
   readdirSync,
   readFileSync,
@@ -25,7 +27,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { homeEnv } from '../../e2e/fixtures/home-env.mjs';
-import { machineLoad, median } from '../stats.mjs';
+import { machineLoad, median, recordFigure } from '../stats.mjs';
 import { processTree, treeMemory } from './memory.mjs';
 import { ROW_STEP, startScreen, writePng } from './screen.mjs';
 
@@ -42,6 +44,8 @@ if (process.getuid?.() === 0 && !process.env.STARTUP_BENCH_CHILD) {
   mkdirSync(frames);
   chownSync(home, nobody, nobody);
   chownSync(frames, nobody, nobody);
+  // The figures file is root's: the rounds write theirs in their HOME, copied over after.
+  const figures = path.join(home, 'figures.jsonl');
   const child = spawnSync(
     'setpriv',
     [
@@ -55,9 +59,18 @@ if (process.getuid?.() === 0 && !process.env.STARTUP_BENCH_CHILD) {
     ],
     {
       stdio: ['ignore', 'inherit', 'inherit'],
-      env: { ...process.env, HOME: home, STARTUP_BENCH_CHILD: '1', STARTUP_FRAMES_DIR: frames },
+      env: {
+        ...process.env,
+        HOME: home,
+        STARTUP_BENCH_CHILD: '1',
+        STARTUP_FRAMES_DIR: frames,
+        BENCH_FIGURES: process.env.BENCH_FIGURES ? figures : '',
+      },
     },
   );
+  if (process.env.BENCH_FIGURES && existsSync(figures)) {
+    appendFileSync(process.env.BENCH_FIGURES, readFileSync(figures));
+  }
   mkdirSync(framesDir, { recursive: true });
   for (const name of readdirSync(frames))
     copyFileSync(path.join(frames, name), path.join(framesDir, name));
@@ -298,9 +311,16 @@ function printBreakdown(contender, runs) {
       .filter((kind) => kind !== 'total')
       .map((kind) => [kind, value(kind)])
       .filter(([, mb]) => mb >= 0.5)
-      .sort((a, b) => b[1] - a[1])
-      .map(([kind, mb]) => `${kind} ${mb.toFixed(1)}`);
-    console.log(`    ${name}: ${value('total').toFixed(1)} = ${parts.join(', ')}`);
+      .sort((a, b) => b[1] - a[1]);
+    const shown = parts.map(([kind, mb]) => `${kind} ${mb.toFixed(1)}`);
+    console.log(`    ${name}: ${value('total').toFixed(1)} = ${shown.join(', ')}`);
+    const figure = `${contender.label}: ${name} PSS`;
+    recordFigure({ bench: 'startup', figure, value: value('total'), unit: 'MB' });
+    // By kind only for the program itself, whose memory is ours to shrink.
+    if (contender.name !== 'program') continue;
+    for (const [kind, mb] of parts) {
+      recordFigure({ bench: 'startup', figure: `${figure}, ${kind}`, value: mb, unit: 'MB' });
+    }
   }
 }
 
@@ -343,10 +363,23 @@ try {
     console.log(
       `  ${c.label}: window ${s(m.window)}, painted and settled median ${s(m.painted)} (${s(m.min)}–${s(m.max)}); PSS ${m.pss.toFixed(0)} MB, RSS ${m.rss.toFixed(0)} MB; CPU ${m.cpu.toFixed(2)} s${m.timeouts ? `; ${m.timeouts} runs never settled` : ''}`,
     );
+    const bench = 'startup';
+    recordFigure({
+      bench,
+      figure: `${c.label}: painted and settled`,
+      value: m.painted,
+      unit: 'ms',
+    });
+    recordFigure({ bench, figure: `${c.label}: PSS`, value: m.pss, unit: 'MB' });
     if (chromium && c.name !== 'chromium') {
+      const startUp = m.painted / chromium.painted;
+      const pss = m.pss / chromium.pss;
       console.log(
-        `    against Chromium: start-up ${(m.painted / chromium.painted).toFixed(2)}× (goal ≤ 0.6), PSS ${(m.pss / chromium.pss).toFixed(2)}× (goal ≤ 0.5), RSS ${(m.rss / chromium.rss).toFixed(2)}×`,
+        `    against Chromium: start-up ${startUp.toFixed(2)}× (goal ≤ 0.5), PSS ${pss.toFixed(2)}× (goal ≤ 0.45), RSS ${(m.rss / chromium.rss).toFixed(2)}×`,
       );
+      const figure = (what) => `${c.label}: ${what} against Chromium`;
+      recordFigure({ bench, figure: figure('start-up'), value: startUp, unit: '×', goal: 0.5 });
+      recordFigure({ bench, figure: figure('PSS'), value: pss, unit: '×', goal: 0.45 });
     }
   }
   for (const c of list) printBreakdown(c, results.get(c.name));

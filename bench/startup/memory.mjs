@@ -1,6 +1,7 @@
 // Memory of a whole process tree, read from /proc: every descendant of the
 // started process plus anything still in its session (a helper that forked
 // itself away from its parent still belongs to the program).
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 
 function stat(pid) {
@@ -101,4 +102,25 @@ export function pssByKind(pid) {
     if (pss) kinds[kind] = (kinds[kind] ?? 0) + Number(pss[1]);
   }
   return kinds;
+}
+
+/** The running copies of the program at `executable`, by process id. */
+export function programPids(executable) {
+  try {
+    return execFileSync('pgrep', ['-f', `^${executable} `], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** PSS and RSS in MB of the web process(es) under the program `program`. */
+export function webProcessMemory(program) {
+  const web = treeMemory(program).processes.filter((p) => p.name.startsWith('WebKitWebProc'));
+  return {
+    pss: web.reduce((sum, p) => sum + p.pss, 0) / 1024,
+    rss: web.reduce((sum, p) => sum + p.rss, 0) / 1024,
+  };
 }
