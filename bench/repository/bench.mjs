@@ -53,8 +53,11 @@ function reloadAfterSaveOnce(browser, root) {
   return browser.executeAsync((r, done) => {
     const c = window.vcmCore;
     window.benchCatalogue ??= c.syntheticCatalogue();
-    window.benchRepos ??= {};
-    const repo = (window.benchRepos[r] ??= new c.CaseRepository(new c.NativeStorage(r)));
+    window.benchRepos ??= new Map();
+    if (!window.benchRepos.has(r)) {
+      window.benchRepos.set(r, new c.CaseRepository(new c.NativeStorage(r)));
+    }
+    const repo = window.benchRepos.get(r);
     (async () => {
       const before = await c.loadFolder(repo, window.benchCatalogue);
       const { record } = before.cases[before.cases.length - 1];
