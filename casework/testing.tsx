@@ -71,3 +71,21 @@ export function recordObjectUrls(prefix: string) {
   };
   return { made, released };
 }
+
+// Stands in for the browser's observer: the test says when the end of the list is in sight.
+export class EndInSight {
+  static live = new Set<EndInSight>();
+  private readonly report: (entries: { isIntersecting: boolean }[]) => void;
+  constructor(report: EndInSight['report']) {
+    this.report = report;
+  }
+  observe() {
+    EndInSight.live.add(this);
+  }
+  disconnect() {
+    EndInSight.live.delete(this);
+  }
+  static scrollToEnd() {
+    for (const observer of [...EndInSight.live]) observer.report([{ isIntersecting: true }]);
+  }
+}

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { CaseRecord, Settings } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import type { WatchedStorage } from '../../state/testing';
-import { renderInFolder, testRoot } from '../testing';
+import { EndInSight, renderInFolder, testRoot } from '../testing';
 import { CaseList, rowsAtOnce } from './CaseList';
 
 // Numbered VSC-20260910-0001… in this order.
@@ -229,24 +229,6 @@ describe('the board', () => {
 });
 
 describe('a long list', () => {
-  // Stands in for the browser's observer: the test says when the end of the list is in sight.
-  class EndInSight {
-    static live = new Set<EndInSight>();
-    private readonly report: (entries: { isIntersecting: boolean }[]) => void;
-    constructor(report: EndInSight['report']) {
-      this.report = report;
-    }
-    observe() {
-      EndInSight.live.add(this);
-    }
-    disconnect() {
-      EndInSight.live.delete(this);
-    }
-    static scrollToEnd() {
-      for (const observer of [...EndInSight.live]) observer.report([{ isIntersecting: true }]);
-    }
-  }
-
   afterEach(() => {
     vi.unstubAllGlobals();
     EndInSight.live.clear();

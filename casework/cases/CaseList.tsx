@@ -13,7 +13,7 @@ import type { CaseRecord, Settings } from '../../core/records';
 import type { CaseEntry } from '../../core/repository';
 import { statusLabel } from '../../core/workflow';
 import { useStore } from '../../state/AppProvider';
-import { Badge, Button, EmptyState, ShortDate, TextInput } from '../../ui';
+import { Badge, Button, EmptyState, ShortDate, TextInput, useGrowingSlice } from '../../ui';
 import { classNames } from '../../ui/class-names';
 import {
   type BoardColumn,
@@ -38,33 +38,6 @@ const orDash = (text: string | undefined) => (text ? text : '—');
 // A hand-edited status still shows as something.
 const labelOf = (record: CaseRecord, settings: Settings | null) =>
   statusLabel(record.status, settings) || String(record.status);
-
-// A folder of thousands of cases would make every keystroke rebuild thousands of rows. Only the
-// first page is built; the next comes when the marker after it scrolls into sight. A page
-// without IntersectionObserver gets everything at once.
-function useGrowingSlice<T>(items: readonly T[], pageSize: number) {
-  const canGrow = typeof IntersectionObserver !== 'undefined';
-  const [grown, setGrown] = useState({ items, count: pageSize });
-  // A new list starts again from its first page.
-  const count = grown.items === items ? grown.count : pageSize;
-  const shown = canGrow && items.length > count ? items.slice(0, count) : items;
-  const hasMore = shown.length < items.length;
-  // Observing again after each page also catches a marker that is still in sight.
-  const markerRef = useCallback(
-    (marker: Element | null) => {
-      if (!marker) return;
-      const observer = new IntersectionObserver((seen) => {
-        if (seen.some((entry) => entry.isIntersecting)) {
-          setGrown({ items, count: count + pageSize });
-        }
-      });
-      observer.observe(marker);
-      return () => observer.disconnect();
-    },
-    [items, count, pageSize],
-  );
-  return { shown, hasMore, markerRef };
-}
 
 function openOnEnter(event: KeyboardEvent, open: () => void) {
   if (event.key === 'Enter' && event.target === event.currentTarget) {

@@ -1,11 +1,11 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, test, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { newCustomer } from '../../core/builders';
 import type { Customer } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { StorageError } from '../../core/storage/folder-storage';
 import { testWorld, WatchedStorage } from '../../state/testing';
-import { renderInFolder } from '../testing';
+import { EndInSight, renderInFolder } from '../testing';
 import { CustomerList } from './CustomerList';
 
 const chen = newCustomer({
@@ -305,5 +305,34 @@ describe('editing a customer', () => {
     fireEvent.click(saveButton(box));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect((await storedCustomers(failing)).map((c) => c.name)).toEqual(['王美玲']);
+  });
+});
+
+describe('a long book', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    EndInSight.live.clear();
+  });
+
+  const many = Array.from({ length: 120 }, (_, i) =>
+    newCustomer({ id: `c-${i}`, name: `客戶${String(i).padStart(3, '0')}` }),
+  );
+  const addMany = async (storage: WatchedStorage) => {
+    const repository = new CaseRepository(storage);
+    const book = await repository.loadCustomers();
+    await repository.saveCustomers([...book.customers, ...many], book.updatedAt);
+  };
+
+  test('is built a page at a time as the end comes into sight, and a search looks through all of it', async () => {
+    vi.stubGlobal('IntersectionObserver', EndInSight);
+    await showList({ prepare: addMany });
+    expect(names()).toHaveLength(50);
+    act(() => EndInSight.scrollToEnd());
+    expect(names()).toHaveLength(100);
+    act(() => EndInSight.scrollToEnd());
+    expect(names()).toHaveLength(121);
+
+    type(screen.getByRole('searchbox', { name: '搜尋客戶' }), '客戶119');
+    await waitFor(() => expect(names()).toEqual(['客戶119']));
   });
 });
