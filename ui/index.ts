@@ -29,5 +29,5 @@ export { RebasedNote } from './RebasedNote';
 export { Selectable, type SelectableProps } from './Selectable';
 export { ShortDate, type ShortDateProps } from './ShortDate';
 export { parseStoredDate, shortDate } from './short-date';
-export { useGrowingSlice } from './use-growing-slice';
+export { rowsToFill, useGrowingSlice } from './use-growing-slice';
 export { useMediaQuery } from './use-media-query';

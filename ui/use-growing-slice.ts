@@ -26,3 +26,8 @@ export function useGrowingSlice<T>(items: readonly T[], pageSize: number) {
   );
   return { shown, hasMore, markerRef };
 }
+
+// A first page that just fills the window, for rows at least `rowHeight` pixels high: every row
+// built on a keystroke costs time, and rows below the window are not seen until a scroll.
+export const rowsToFill = (rowHeight: number): number =>
+  Math.max(12, Math.ceil(window.innerHeight / rowHeight) + 2);

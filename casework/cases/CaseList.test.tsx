@@ -238,20 +238,21 @@ describe('a long list', () => {
 
   test('is built a page at a time as the end comes into sight, from the top again after a search', async () => {
     vi.stubGlobal('IntersectionObserver', EndInSight);
-    const total = rowsAtOnce * 2 + 10;
+    const page = rowsAtOnce();
+    const total = page * 2 + 10;
     await showList({ cases: Array.from({ length: total }, () => ({})) });
-    expect(shown(rowsAtOnce)).toBeInTheDocument();
-    expect(shown(rowsAtOnce + 1)).not.toBeInTheDocument();
+    expect(shown(page)).toBeInTheDocument();
+    expect(shown(page + 1)).not.toBeInTheDocument();
 
     act(() => EndInSight.scrollToEnd());
-    expect(shown(rowsAtOnce * 2)).toBeInTheDocument();
-    expect(shown(rowsAtOnce * 2 + 1)).not.toBeInTheDocument();
+    expect(shown(page * 2)).toBeInTheDocument();
+    expect(shown(page * 2 + 1)).not.toBeInTheDocument();
     act(() => EndInSight.scrollToEnd());
     expect(shown(total)).toBeInTheDocument();
 
     search('vsc');
-    await waitFor(() => expect(shown(rowsAtOnce + 1)).not.toBeInTheDocument());
-    expect(shown(rowsAtOnce)).toBeInTheDocument();
+    await waitFor(() => expect(shown(page + 1)).not.toBeInTheDocument());
+    expect(shown(page)).toBeInTheDocument();
   });
 });
 

@@ -2,7 +2,6 @@ import {
   type KeyboardEvent,
   memo,
   useCallback,
-  useDeferredValue,
   useId,
   useLayoutEffect,
   useMemo,
@@ -13,7 +12,15 @@ import type { CaseRecord, Settings } from '../../core/records';
 import type { CaseEntry } from '../../core/repository';
 import { statusLabel } from '../../core/workflow';
 import { useStore } from '../../state/AppProvider';
-import { Badge, Button, EmptyState, ShortDate, TextInput, useGrowingSlice } from '../../ui';
+import {
+  Badge,
+  Button,
+  EmptyState,
+  rowsToFill,
+  ShortDate,
+  TextInput,
+  useGrowingSlice,
+} from '../../ui';
 import { classNames } from '../../ui/class-names';
 import {
   type BoardColumn,
@@ -29,8 +36,9 @@ import './cases.css';
 type View = 'list' | 'board';
 type OpenCase = (caseId: string) => void;
 
-// Enough to fill a tall window; each keystroke builds no more than this.
-export const rowsAtOnce = 50;
+// Enough to fill the window (a row is at least a line and its padding high); each keystroke builds
+// no more than this.
+export const rowsAtOnce = () => rowsToFill(40);
 const cardsAtOnce = 24;
 
 const orDash = (text: string | undefined) => (text ? text : '—');
@@ -118,7 +126,7 @@ type ViewProps = {
 };
 
 function CaseTable({ filtered, customers, settings, onOpen }: ViewProps) {
-  const { shown, hasMore, markerRef } = useGrowingSlice(filtered, rowsAtOnce);
+  const { shown, hasMore, markerRef } = useGrowingSlice(filtered, rowsAtOnce());
   return (
     <div className="ui-table-wrap">
       <table className="ui-table case-list__table">
@@ -238,8 +246,9 @@ export function CaseList({
   const [showClosed, setShowClosed] = useState(false);
   const [view, setView] = useState<View>(startView);
   const [isCreating, setCreating] = useState(false);
-  // The box answers every key at once; the list follows as soon as it can.
-  const search = useDeferredValue(searchText);
+  // Filtered in the same turn as the key: a paint of the box alone before the list would cost
+  // more than the filtering, which only builds the rows that fill the window.
+  const search = searchText;
   const filtered = useMemo(
     () => filterCases(cases, customers, search, showClosed),
     [cases, customers, search, showClosed],

@@ -71,20 +71,25 @@ export function customerNameOf(
   return (nameLookup(customers).get(record.customerId) ?? unknown).name;
 }
 
-// A record's own searched texts in lower case, kept for as long as the record object lives, so
-// that typing does not lower-case the whole folder again on every key.
-const ownTexts = new WeakMap<CaseRecord, readonly string[]>();
+// Everything a search looks through in one lower-case text, with the customer's name as the
+// book gave it, kept for as long as the record object lives: typing then tests each case once,
+// and does not lower-case the whole folder again on every key.
+type Searched = { names: NameLookup; text: string; phone: readonly string[] };
+const searchedTexts = new WeakMap<CaseRecord, Searched>();
 
 // A hand-edited case may lack a field; it is then simply not matched on it.
 const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
 
-function searchedTextsOf(record: CaseRecord): readonly string[] {
-  let texts = ownTexts.get(record);
-  if (!texts) {
-    texts = [record.id, record.title, record.address, record.assignedTo].map(lowered);
-    ownTexts.set(record, texts);
+function searchedOf(record: CaseRecord, names: NameLookup): Searched {
+  let searched = searchedTexts.get(record);
+  if (searched?.names !== names) {
+    const customer = names.get(record.customerId) ?? unknown;
+    // A line break keeps a query from matching across two fields: the search box has none.
+    const own = [record.id, record.title, record.address, record.assignedTo].map(lowered);
+    searched = { names, text: [customer.lower, ...own].join('\n'), phone: customer.phone };
+    searchedTexts.set(record, searched);
   }
-  return texts;
+  return searched;
 }
 
 export function filterCases(
@@ -103,11 +108,9 @@ export function filterCases(
     const { record } = entry;
     if (!showClosed && finished.has(record.status)) continue;
     if (query !== '') {
-      const customer = names.get(record.customerId) ?? unknown;
+      const searched = searchedOf(record, names);
       const found =
-        customer.lower.includes(query) ||
-        searchedTextsOf(record).some((text) => text.includes(query)) ||
-        (phone !== null && phoneHas(customer.phone, phone));
+        searched.text.includes(query) || (phone !== null && phoneHas(searched.phone, phone));
       if (!found) continue;
     }
     kept.push(entry);

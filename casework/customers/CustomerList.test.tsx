@@ -5,6 +5,7 @@ import type { Customer } from '../../core/records';
 import { CaseRepository } from '../../core/repository';
 import { StorageError } from '../../core/storage/folder-storage';
 import { testWorld, WatchedStorage } from '../../state/testing';
+import { rowsToFill } from '../../ui';
 import { EndInSight, renderInFolder } from '../testing';
 import { CustomerList } from './CustomerList';
 
@@ -326,11 +327,11 @@ describe('a long book', () => {
   test('is built a page at a time as the end comes into sight, and a search looks through all of it', async () => {
     vi.stubGlobal('IntersectionObserver', EndInSight);
     await showList({ prepare: addMany });
-    expect(names()).toHaveLength(50);
+    const page = rowsToFill(40);
+    expect(names()).toHaveLength(page);
     act(() => EndInSight.scrollToEnd());
-    expect(names()).toHaveLength(100);
-    act(() => EndInSight.scrollToEnd());
-    expect(names()).toHaveLength(121);
+    expect(names()).toHaveLength(page * 2);
+    while (names().length < 121) act(() => EndInSight.scrollToEnd());
 
     type(screen.getByRole('searchbox', { name: '搜尋客戶' }), '客戶119');
     await waitFor(() => expect(names()).toEqual(['客戶119']));

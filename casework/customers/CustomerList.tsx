@@ -1,24 +1,13 @@
-import {
-  memo,
-  useCallback,
-  useDeferredValue,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-} from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { newCustomer } from '../../core/builders';
 import type { CaseRecord, Customer } from '../../core/records';
 import { useStore } from '../../state/AppProvider';
-import { Button, EmptyState, ShortDate, TextInput, useGrowingSlice } from '../../ui';
+import { Button, EmptyState, rowsToFill, ShortDate, TextInput, useGrowingSlice } from '../../ui';
 import { CustomerEditor } from './CustomerEditor';
 import { casesByCustomer, filterCustomers } from './customer-search';
 import './customers.css';
 
 const orDash = (text: string | undefined) => (text ? text : '—');
-
-// Enough to fill a tall window; the rest come as the list scrolls.
-const rowsAtOnce = 50;
 
 type RowProps = {
   customer: Customer;
@@ -78,10 +67,11 @@ export function CustomerList({ onOpenCase }: { onOpenCase: (caseId: string) => v
   const { customers, cases } = useStore();
   const [searchText, setSearchText] = useState('');
   const [editing, setEditing] = useState<Customer | null>(null);
-  // The box answers every key at once; the list follows as soon as it can.
-  const search = useDeferredValue(searchText);
+  // Filtered in the same turn as the key: a paint of the box alone before the list would cost
+  // more than the filtering, which only builds the rows that fill the window.
+  const search = searchText;
   const filtered = useMemo(() => filterCustomers(customers, search), [customers, search]);
-  const { shown, hasMore, markerRef } = useGrowingSlice(filtered, rowsAtOnce);
+  const { shown, hasMore, markerRef } = useGrowingSlice(filtered, rowsToFill(40));
   const casesOf = useMemo(() => casesByCustomer(cases), [cases]);
 
   // One callback for the lifetime of the screen, so that the rows can skip re-rendering.
