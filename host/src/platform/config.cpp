@@ -20,7 +20,8 @@ Config build_config() {
                  .height = 820,
                  .min_width = 960,
                  .min_height = 640,
-                 .resizable = true},
+                 .resizable = true,
+                 .background = "#f6f5f2"},
       .page = assets::packaged(),
   };
   const assets::Entry* start = assets::find(config.page, config.window.start_page);

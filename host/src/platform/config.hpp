@@ -22,6 +22,8 @@ struct WindowConfig {
   int width, height;
   int min_width, min_height;
   bool resizable;
+  // The page's own background (its --color-bg), shown from the window's first frame.
+  const char* background;
 };
 
 struct Config {

@@ -318,6 +318,10 @@ WebKitWebView* make_view(Host& host, WebKitWebContext* context) {
                                             "user-content-manager", content, "is-controlled-by-automation",
                                             host.automation, nullptr));
   g_object_unref(settings);
+  // The view would otherwise show white between the window's first frame and the page's.
+  GdkRGBA background;
+  if (gdk_rgba_parse(&background, host.config.window.background))
+    webkit_web_view_set_background_color(view, &background);
   // Held by the view from here on; the host keeps its pointer to change the script.
   g_object_unref(content);
   g_signal_connect(view, "print", G_CALLBACK(on_print_request), &host);
