@@ -105,12 +105,16 @@ describe('the side bar', () => {
     expect(await screen.findByRole('heading', { name: '王小姐｜案件 1' })).toBeInTheDocument();
     fireEvent.click(cases);
     expect(screen.getByPlaceholderText('搜尋案號、客戶、案名、地址…')).toBeInTheDocument();
+    // The case list stays in sight until the customers screen has loaded.
     fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
-    expect(navigation().getByRole('button', { name: '客戶' })).toHaveAttribute(
-      'aria-current',
-      'page',
+    await waitFor(() =>
+      expect(navigation().getByRole('button', { name: '客戶' })).toHaveAttribute(
+        'aria-current',
+        'page',
+      ),
     );
     expect(cases).not.toHaveAttribute('aria-current');
+    expect(screen.queryByText('載入中…')).not.toBeInTheDocument();
   });
 
   test('leaving a case with unsaved edits through the side bar asks first', async () => {
@@ -124,7 +128,7 @@ describe('the side bar', () => {
     expect(confirm).toHaveBeenCalledWith('有尚未儲存的變更，確定要離開？');
     expect(screen.getByLabelText('案名')).toHaveValue('改過');
     fireEvent.click(navigation().getByRole('button', { name: '客戶' }));
-    expect(screen.queryByLabelText('案名')).not.toBeInTheDocument();
+    await waitFor(() => expect(screen.queryByLabelText('案名')).not.toBeInTheDocument());
     // Away from the editor nothing is asked any more.
     fireEvent.click(navigation().getByRole('button', { name: /^案件/ }));
     expect(confirm).toHaveBeenCalledTimes(2);

@@ -3,6 +3,7 @@ import {
   lazy,
   type ReactNode,
   Suspense,
+  startTransition,
   useCallback,
   useRef,
   useState,
@@ -97,9 +98,12 @@ export function MainLayout({ banner }: { banner?: ReactNode }) {
   const onGuard = useCallback((next: LeaveGuard) => {
     guard.current = next;
   }, []);
+  // A screen not loaded yet keeps the one before in sight until it is ready, rather than show
+  // the loading text, which React would hold for at least 300 ms.
+  const open = useCallback((next: View) => startTransition(() => setView(next)), []);
   const leaveFor = (next: View) => {
     if (guard.current && !guard.current()) return;
-    setView(next);
+    open(next);
   };
   return (
     <div className="shell">
@@ -107,13 +111,14 @@ export function MainLayout({ banner }: { banner?: ReactNode }) {
       <div className="shell__body">
         <SideBar view={view} onSelect={leaveFor} />
         <main className="shell__view">
-          {/* A new view, or another case, starts with fresh local state and no fault. */}
-          <ScreenFault key={view.name === 'case' ? `case:${view.caseId}` : view.name}>
-            {/* Screens other than the case list load when first opened. */}
-            <Suspense fallback={<p className="shell__loading">載入中…</p>}>
-              <CurrentView view={view} onOpen={setView} onGuard={onGuard} />
-            </Suspense>
-          </ScreenFault>
+          {/* Screens other than the case list load when first opened. One boundary for them all:
+              one already shown keeps the screen before in sight while the next loads. */}
+          <Suspense fallback={<p className="shell__loading">載入中…</p>}>
+            {/* A new view, or another case, starts with fresh local state and no fault. */}
+            <ScreenFault key={view.name === 'case' ? `case:${view.caseId}` : view.name}>
+              <CurrentView view={view} onOpen={open} onGuard={onGuard} />
+            </ScreenFault>
+          </Suspense>
         </main>
       </div>
       <Notices />
