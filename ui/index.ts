@@ -26,6 +26,7 @@ export {
 } from './inputs';
 export { KeptEditsBar, type KeptEditsBarProps } from './KeptEditsBar';
 export { RebasedNote } from './RebasedNote';
+export { releaseImagesOnLeave } from './release-images';
 export { Selectable, type SelectableProps } from './Selectable';
 export { ShortDate, type ShortDateProps } from './ShortDate';
 export { parseStoredDate, shortDate } from './short-date';

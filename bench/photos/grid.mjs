@@ -21,6 +21,7 @@ const REOPENINGS = 3;
 const ITEMS = 6;
 const PER_ITEM = 10;
 const SETTLE_MS = 1500;
+const LATER_MS = 8500;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -122,7 +123,10 @@ async function measureRun(data) {
     await (await browser.$(`td=${caseNumber(1)}`)).waitForDisplayed({ timeout: 15000 });
     await sleep(SETTLE_MS);
     const back = webProcessMemory(program);
-    return { first, again, floors, closed, open, scrolled, back };
+    // Whether it goes on giving memory back once the page is left alone.
+    await sleep(LATER_MS);
+    const later = webProcessMemory(program);
+    return { first, again, floors, closed, open, scrolled, back, later };
   } finally {
     await host.stop();
   }
@@ -173,12 +177,26 @@ try {
     `  tab click to every thumbnail in view loaded (${runs[0].first.inView} in view): first opening median ${median(firsts).toFixed(0)} ms (max ${Math.max(...firsts).toFixed(0)} ms); reopened median ${median(agains).toFixed(0)} ms${failed ? `; ${failed} failed to load` : ''}; floor (opening 備註) ${floor.toFixed(0)} ms, first opening ${(median(firsts) / floor).toFixed(1)}×`,
   );
   console.log(
-    `  web process: tab closed ${memory('closed')}; tab open ${memory('open')}; after scrolling through all ${memory('scrolled')}; back at the case list ${memory('back')}`,
+    `  web process: tab closed ${memory('closed')}; tab open ${memory('open')}; after scrolling through all ${memory('scrolled')}; back at the case list ${memory('back')}, 10 s later ${memory('later')}`,
   );
   recordFigure({
     bench: 'photos grid',
     figure: 'web process PSS back at the case list',
     value: median(runs.map((r) => r.back.pss)),
+    unit: 'MB',
+    goal: 150,
+  });
+  recordFigure({
+    bench: 'photos grid',
+    figure: 'the same, 10 s later',
+    value: median(runs.map((r) => r.later.pss)),
+    unit: 'MB',
+    goal: 150,
+  });
+  recordFigure({
+    bench: 'photos grid',
+    figure: 'web process PSS resting, before the photos',
+    value: median(runs.map((r) => r.closed.pss)),
     unit: 'MB',
   });
 } finally {

@@ -8,7 +8,7 @@ import {
 } from '../../core/records';
 import type { CaseRepository } from '../../core/repository';
 import type { IndustryTemplate } from '../../core/templates';
-import { Button, EmptyState, Field, Select } from '../../ui';
+import { Button, EmptyState, Field, releaseImagesOnLeave, Select } from '../../ui';
 import { FilePicker } from './FilePicker';
 import { itemChoiceLabel, type PlacedPhoto, placedPhotos } from './file-rules';
 import { PhotoViewer } from './PhotoViewer';
@@ -96,7 +96,7 @@ export function PhotosSection({
           尚無照片。選擇{template.itemLabel}與類別後加入，會存進案件資料夾的 photos/。
         </EmptyState>
       ) : (
-        <ul className="files__grid" aria-label="照片">
+        <ul className="files__grid" aria-label="照片" ref={releaseImagesOnLeave}>
           {placed.map((shown) => {
             const { photo } = shown;
             const src = unreadable.has(photo.id) ? undefined : images.thumbnail(photo);
