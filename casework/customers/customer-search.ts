@@ -32,6 +32,26 @@ function phoneOf(customer: Customer): readonly string[] {
   return digits;
 }
 
+// The searched fields in one lower-case text, kept as long as the customer object lives, so that
+// a keystroke does not lower-case the whole book again. A line break keeps a query from matching
+// across two fields: the search box has none.
+const searchedTexts = new WeakMap<Customer, string>();
+
+function searchedText(customer: Customer): string {
+  let text = searchedTexts.get(customer);
+  if (text === undefined) {
+    // A hand-edited book may lack a field; such a customer is simply not matched on it.
+    text = searchedFields
+      .map((field) => {
+        const value: unknown = customer[field];
+        return typeof value === 'string' ? value.toLowerCase() : '';
+      })
+      .join('\n');
+    searchedTexts.set(customer, text);
+  }
+  return text;
+}
+
 export function filterCustomers(
   customers: readonly Customer[],
   searchText: string,
@@ -42,11 +62,7 @@ export function filterCustomers(
   const phone = phoneQuery(searchText);
   return customers.filter(
     (customer) =>
-      searchedFields.some((field) => {
-        // A hand-edited book may lack a field; such a customer is simply not matched on it.
-        const text: unknown = customer[field];
-        return typeof text === 'string' && text.toLowerCase().includes(query);
-      }) ||
+      searchedText(customer).includes(query) ||
       (phone !== null && phoneHas(phoneOf(customer), phone)),
   );
 }

@@ -310,15 +310,40 @@ export const isFinishedCase = (record: Pick<CaseRecord, 'status'>): boolean =>
 const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : '');
 const digitsOf = (value: unknown) => (typeof value === 'string' ? value.replace(/\D/g, '') : '');
 
-// By case number, title, customer name, the customer's phone (dashes and spaces aside) or the
-// address. A hand-edited case or customer may lack a field; it is then not matched on it.
-function matchesCase(record: CaseRecord, customer: Customer | undefined, query: string): boolean {
-  const texts = [record.id, record.title, record.address, customer?.name, customer?.phone];
-  if (texts.some((text) => lowered(text).includes(query))) return true;
-  const digits = digitsOf(query);
-  return digits.length >= 3 && digits === query.replace(/[\s-]/g, '')
-    ? digitsOf(customer?.phone).includes(digits)
-    : false;
+// The customer book by id, built once per book.
+const booksById = new WeakMap<readonly Customer[], Map<string, Customer>>();
+
+function customersById(customers: readonly Customer[]): Map<string, Customer> {
+  let byId = booksById.get(customers);
+  if (!byId) {
+    byId = new Map();
+    for (const customer of customers) if (!byId.has(customer.id)) byId.set(customer.id, customer);
+    booksById.set(customers, byId);
+  }
+  return byId;
+}
+
+// What a case is found by: its number, title and address, its customer's name and phone (and the
+// phone's digits alone), in one lower-case text kept as long as the record and the book live, so
+// that a keystroke does not lower-case the whole folder again. A hand-edited case or customer may
+// lack a field; it is then not matched on it.
+type Searched = { byId: Map<string, Customer>; text: string; phoneDigits: string };
+const searchedTexts = new WeakMap<CaseRecord, Searched>();
+
+function searchedOf(record: CaseRecord, byId: Map<string, Customer>): Searched {
+  let searched = searchedTexts.get(record);
+  if (searched?.byId !== byId) {
+    const customer = byId.get(record.customerId);
+    const texts = [record.id, record.title, record.address, customer?.name, customer?.phone];
+    // A line break keeps a query from matching across two fields: the search box has none.
+    searched = {
+      byId,
+      text: texts.map(lowered).join('\n'),
+      phoneDigits: digitsOf(customer?.phone),
+    };
+    searchedTexts.set(record, searched);
+  }
+  return searched;
 }
 
 export type CaseChoices = { open: CaseEntry[]; finished: CaseEntry[] };
@@ -334,16 +359,23 @@ export function caseChoices(
   selectedId: string,
 ): CaseChoices {
   const query = searchText.normalize('NFKC').trim().toLowerCase();
-  const byId = new Map<string, Customer>();
-  for (const customer of customers) if (!byId.has(customer.id)) byId.set(customer.id, customer);
+  // Digits alone (dashes and spaces aside) also find the phone however it was stored.
+  const digits = digitsOf(query);
+  const byPhone = digits.length >= 3 && digits === query.replace(/[\s-]/g, '') ? digits : '';
+  const byId = customersById(customers);
+  const matches = (record: CaseRecord) => {
+    const searched = searchedOf(record, byId);
+    return (
+      searched.text.includes(query) || (byPhone !== '' && searched.phoneDigits.includes(byPhone))
+    );
+  };
   const choices: CaseChoices = { open: [], finished: [] };
   for (const entry of cases) {
     const { record } = entry;
     const finished = isFinishedCase(record);
     const offered =
       record.id === selectedId ||
-      ((showFinished || !finished) &&
-        (query === '' || matchesCase(record, byId.get(record.customerId), query)));
+      ((showFinished || !finished) && (query === '' || matches(record)));
     if (offered) (finished ? choices.finished : choices.open).push(entry);
   }
   return choices;
