@@ -13,6 +13,7 @@ import {
   isPlainName,
   isStorageError,
   StorageError,
+  type VersionedText,
 } from './storage/folder-storage';
 import {
   type ConflictCopy,
@@ -730,23 +731,21 @@ export class CaseRepository {
     const listed = new Set(paths);
     for (const path of kept.keys()) if (!listed.has(path)) kept.delete(path);
     const known = paths.map((path) => kept.get(path)?.version ?? '');
-    return changed.call(this.storage, paths, known).map((read, i) =>
-      read.then((answer) => {
-        const path = paths[i] as string;
-        const earlier = kept.get(path);
-        if (answer.same && earlier) return earlier.record;
-        kept.delete(path);
-        // An answer of "same" for nothing kept (another reload cleared it) is read once more.
-        const text = answer.same ? this.storage.readText(path) : answer.text;
-        return Promise.resolve(text).then((t) => {
-          const record = parseCaseText(t, name(i));
-          if (record && !answer.same && answer.version !== '') {
-            kept.set(path, { version: answer.version, record });
-          }
-          return record;
-        });
-      }),
-    );
+    const readOne = async (read: Promise<VersionedText>, i: number) => {
+      const path = paths[i] as string;
+      const answer = await read;
+      const earlier = kept.get(path);
+      if (answer.same && earlier) return earlier.record;
+      kept.delete(path);
+      // An answer of "same" for nothing kept (another reload cleared it) is read once more.
+      const text = answer.same ? await this.storage.readText(path) : answer.text;
+      const record = parseCaseText(text, name(i));
+      if (record && !answer.same && answer.version !== '') {
+        kept.set(path, { version: answer.version, record });
+      }
+      return record;
+    };
+    return changed.call(this.storage, paths, known).map(readOne);
   }
 
   async findCaseFolder(caseId: string): Promise<string | null> {

@@ -248,10 +248,9 @@ export function CaseList({
   const [isCreating, setCreating] = useState(false);
   // Filtered in the same turn as the key: a paint of the box alone before the list would cost
   // more than the filtering, which only builds the rows that fill the window.
-  const search = searchText;
   const filtered = useMemo(
-    () => filterCases(cases, customers, search, showClosed),
-    [cases, customers, search, showClosed],
+    () => filterCases(cases, customers, searchText, showClosed),
+    [cases, customers, searchText, showClosed],
   );
 
   // One callback for the lifetime of the screen, so that the rows can skip re-rendering.

@@ -67,10 +67,8 @@ export function CustomerList({ onOpenCase }: { onOpenCase: (caseId: string) => v
   const { customers, cases } = useStore();
   const [searchText, setSearchText] = useState('');
   const [editing, setEditing] = useState<Customer | null>(null);
-  // Filtered in the same turn as the key: a paint of the box alone before the list would cost
-  // more than the filtering, which only builds the rows that fill the window.
-  const search = searchText;
-  const filtered = useMemo(() => filterCustomers(customers, search), [customers, search]);
+  // Filtered in the same turn as the key, as the case list is.
+  const filtered = useMemo(() => filterCustomers(customers, searchText), [customers, searchText]);
   const { shown, hasMore, markerRef } = useGrowingSlice(filtered, rowsToFill(40));
   const casesOf = useMemo(() => casesByCustomer(cases), [cases]);
 
